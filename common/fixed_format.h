@@ -1,0 +1,30 @@
+// A locale-free printf for one floating-point conversion, as the readouts use
+// it: "ALT %05.0f", "%06.1f", "%3.0f". The decimal point is always '.'.
+#pragma once
+
+#include <cstddef>
+
+namespace vindrel {
+
+// Writes `format` with its one %[0][width][.precision]f conversion replaced by
+// `value`, rounded as printf rounds (to nearest, ties to even on the exact
+// binary value). Never writes more than `capacity` bytes, terminator included;
+// a longer text is cut short. Other characters are copied as they stand.
+void print_fixed(char* out, std::size_t capacity, const char* format, double value);
+
+}  // namespace vindrel
+
+namespace vindrel {
+
+// Holds a readout value to its bounds: the upper bound first, then the lower,
+// with strict comparisons, so NaN passes through unchanged.
+constexpr float hold_within(float x, float upper, float lower)
+{
+    if (x > upper)
+        x = upper;
+    if (x < lower)
+        x = lower;
+    return x;
+}
+
+}  // namespace vindrel

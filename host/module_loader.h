@@ -1,0 +1,43 @@
+// Loads a Vindrel module file the way the simulator does: the library itself,
+// then its two exported records. On Windows it also points the module's
+// PlaySoundA import at the host's recorder, leaving the file unchanged.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "module/host_contract.h"
+
+namespace vindrel::host {
+
+class LoadedModule {
+public:
+    // Loads the module at `path`; on failure returns null and says why in `error`.
+    static std::unique_ptr<LoadedModule> load(const std::string& path, std::string& error);
+
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    ~LoadedModule();
+
+    const ModuleLinkage& linkage() const { return *linkage_; }
+    ModuleImports& imports() const { return *imports_; }
+    const std::string& path() const { return path_; }
+
+private:
+    LoadedModule() = default;
+
+    void* handle_ = nullptr;
+    const ModuleLinkage* linkage_ = nullptr;
+    ModuleImports* imports_ = nullptr;
+    std::string path_;
+};
+
+// The module file built beside the running host: Vindrel.gau on Windows, the
+// Linux build's Vindrel.so elsewhere.
+std::string default_module_path();
+
+// Receives every sound the module starts.
+using SoundRecorder = void (*)(const char* sound, std::uint32_t flags);
+void set_sound_recorder(SoundRecorder recorder);
+
+}  // namespace vindrel::host

@@ -1,0 +1,111 @@
+// The panel system our host stands in for: it keeps the simulator's token
+// values, builds the module's gauges from their headers, runs their update and
+// draw cycle, hit-tests clicks, and records every event and sound in order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/module_loader.h"
+
+namespace vindrel::host {
+
+// One thing the module did, in the order it did it.
+struct EventSent {
+    std::uint32_t event;
+    std::uint32_t value;
+};
+struct SoundStarted {
+    std::string sound;
+    std::uint32_t flags;
+};
+struct PictureDrawn {
+    std::string gauge;
+    int element;  // counted along the chain from 1
+    double picture;
+};
+struct TextDrawn {
+    std::string gauge;
+    int element;
+    std::string text;
+};
+using TraceEntry = std::variant<EventSent, SoundStarted, PictureDrawn, TextDrawn>;
+
+// One element of a built gauge, with what its callback last gave.
+struct ElementInstance {
+    ElementHeader* record = nullptr;
+    int number = 0;
+    std::unique_ptr<char[]> text;  // string elements: the buffer the host owns
+    double picture = 0;            // icons: the last callback result
+};
+
+struct GaugeInstance {
+    const GaugeHeader* header = nullptr;
+    std::string name;
+    std::vector<ElementInstance> elements;
+    std::vector<const MouseRect*> rects;  // the mouse map's children, in list order
+};
+
+// Service calls the module made where it must not: a host service from an
+// element callback, or an event from anywhere but a mouse handler.
+struct ContractBreaches {
+    int services_in_element_callbacks = 0;
+    int events_outside_handlers = 0;
+};
+
+class Panel {
+public:
+    // Takes a freshly loaded module: stores the services table in its
+    // ImportTable, calls module init and builds all of its gauges.
+    explicit Panel(std::unique_ptr<LoadedModule> module);
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+    ~Panel();
+
+    // Token values: a 64-bit float, or a 32-bit word in the first four bytes.
+    void set_value(std::uint32_t token, double value);
+    void set_word(std::uint32_t token, std::uint32_t word);
+    double value(std::uint32_t token) const;
+    std::uint32_t word(std::uint32_t token) const;
+
+    const std::vector<GaugeInstance>& gauges() const { return gauges_; }
+    GaugeInstance* find_gauge(const std::string& name);
+
+    void update(GaugeInstance& gauge);
+    void draw(GaugeInstance& gauge);
+    void cycle();  // every gauge updated, then every gauge drawn
+
+    // A left click at a gauge-relative point; `hold` is how many times the
+    // host calls the handler while the button stays down, honoured only where
+    // the rectangle repeats. Returns the rectangle hit, or null.
+    const MouseRect* click(GaugeInstance& gauge, std::int32_t x, std::int32_t y, int hold = 1);
+    static const MouseRect* hit_test(const GaugeInstance& gauge, std::int32_t x, std::int32_t y);
+
+    // The trace since the last take.
+    std::vector<TraceEntry> take_trace();
+    const ContractBreaches& breaches() const { return breaches_; }
+    const LoadedModule& module() const { return *module_; }
+
+private:
+    static std::uint32_t VINDREL_CALL trigger_key_event(std::uint32_t event, std::uint32_t value);
+    static void VINDREL_CALL lookup_var(ModuleVar* var);
+    static void record_sound(const char* sound, std::uint32_t flags);
+    void refresh(ModuleVar& var) const;
+    void build(const GaugeHeader& header);
+
+    using RawValue = std::uint64_t;
+    std::map<std::uint32_t, RawValue> tokens_;
+    std::unique_ptr<LoadedModule> module_;
+    std::vector<GaugeInstance> gauges_;
+    std::vector<TraceEntry> trace_;
+    ContractBreaches breaches_;
+    bool in_element_callback_ = false;
+    bool in_mouse_handler_ = false;
+    static Panel* active_;
+};
+
+}  // namespace vindrel::host
