@@ -138,6 +138,15 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
     return module;
 }
 
+std::unique_ptr<LoadedModule> LoadedModule::linked(const ModuleLinkage& linkage, ModuleImports& imports)
+{
+    std::unique_ptr<LoadedModule> module(new LoadedModule);
+    module->linkage_ = &linkage;
+    module->imports_ = &imports;
+    module->path_ = "(linked)";
+    return module;
+}
+
 LoadedModule::~LoadedModule()
 {
     if (handle_ == nullptr)

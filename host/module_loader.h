@@ -15,6 +15,9 @@ public:
     // Loads the module at `path`; on failure returns null and says why in `error`.
     static std::unique_ptr<LoadedModule> load(const std::string& path, std::string& error);
 
+    // A module linked into this program (white-box tests): its records, no file.
+    static std::unique_ptr<LoadedModule> linked(const ModuleLinkage& linkage, ModuleImports& imports);
+
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
     ~LoadedModule();

@@ -1,0 +1,62 @@
+// The module linked into the test program, driven through the panel host, so
+// a test can set the module's flags directly and watch what the gauges do.
+// Each test runs in a process of its own (ctest), so state starts as at load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/flags.h"
+#include "common/module_vars.h"
+#include "host/panel.h"
+#include "host/trace_json.h"
+#include "module/exports.h"
+
+namespace vindrel::test {
+
+class ModuleTest : public ::testing::Test {
+protected:
+    ModuleTest() : panel_(host::LoadedModule::linked(Linkage, ImportTable)) {}
+
+    host::GaugeInstance& gauge(const std::string& name)
+    {
+        host::GaugeInstance* found = panel_.find_gauge(name);
+        if (found == nullptr)
+            ADD_FAILURE() << "no gauge " << name;
+        return *found;
+    }
+    void update(const std::string& name) { panel_.update(gauge(name)); }
+    void draw(const std::string& name) { panel_.draw(gauge(name)); }
+    void click(const std::string& name, int x, int y, int hold = 1) { panel_.click(gauge(name), x, y, hold); }
+    void set(std::uint32_t token, double value) { panel_.set_value(token, value); }
+    void set_word(std::uint32_t token, std::uint32_t word) { panel_.set_word(token, word); }
+
+    // What the module did since the last call, as trace lines.
+    std::vector<std::string> trace()
+    {
+        std::vector<std::string> lines;
+        for (const host::TraceEntry& entry : panel_.take_trace())
+            lines.push_back(host::to_json_line(entry));
+        return lines;
+    }
+
+    // Draws a gauge and returns element `number`'s picture or text.
+    double picture(const std::string& name, int number)
+    {
+        draw(name);
+        trace();
+        return gauge(name).elements.at(number - 1).picture;
+    }
+    std::string text(const std::string& name, int number)
+    {
+        draw(name);
+        trace();
+        return gauge(name).elements.at(number - 1).text.get();
+    }
+
+    host::Panel panel_;
+};
+
+}  // namespace vindrel::test

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the Windows host under Wine on the real Vindrel.gau, with Linux paths.
+# Usage: wine-host.sh WIN32_BUILD_DIR [--module PATH] run SCENARIO
+#        wine-host.sh WIN32_BUILD_DIR --init     (create the Wine prefix once)
+set -eu
+build=$(cd "$1" && pwd)
+shift
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+command -v wine >/dev/null || { echo "wine is not installed: run tools/setup.sh" >&2; exit 1; }
+if [ "${1:-}" = "--init" ]; then
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+  exit 0
+fi
+[ -f "$build/vindrel-host.exe" ] || { echo "no $build/vindrel-host.exe: build the win32 preset first" >&2; exit 1; }
+args=()
+module="$build/Vindrel.gau"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --module) module=$2; shift 2 ;;
+    run) args+=(run "$(winepath -w "$2")"); shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+exec wine "$build/vindrel-host.exe" --module "$(winepath -w "$module")" "${args[@]}"
