@@ -236,6 +236,14 @@ static_assert(offsetof(GaugeHeader, name) == 4 && offsetof(GaugeHeader, root_ele
 static_assert(offsetof(GaugeHeader, reserved_a) == 12 && offsetof(GaugeHeader, width_mm) == 44);
 static_assert(offsetof(GaugeHeader, reserved_b) == 48 && offsetof(GaugeHeader, mouse_map) == 80);
 static_assert(offsetof(GaugeHeader, gauge_callback) == 84 && offsetof(GaugeHeader, reserved_c) == 88);
+// Element and mouse-map positions, as docs/host-contract.md gives them.
+static_assert(sizeof(ElementHeader) == 28 && offsetof(ElementHeader, x) == 20);
+static_assert(sizeof(StaticImageElement) == 32);
+static_assert(offsetof(IconElement, source) == 40 && offsetof(IconElement, callback) == 68 && sizeof(IconElement) == 72);
+static_assert(offsetof(StringElement, sources) == 36 && offsetof(StringElement, foreground) == 120);
+static_assert(offsetof(StringElement, text) == 148 && sizeof(StringElement) == 156);
+static_assert(offsetof(MouseRect, cursor) == 20 && offsetof(MouseRect, handler) == 40 && sizeof(MouseRect) == 44);
+static_assert(sizeof(GaugeHeader) == 120);
 #endif
 static_assert(sizeof(ModuleVar) == 28 && offsetof(ModuleVar, value) == 12);
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vindrel.gau and the panel host, and runs a
+# sample scenario against the real DLL under Wine and against the Linux build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+tools/setup.sh
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$jobs" --target vindrel-host vindrel_module
+
+sample=docs/sample.scn
+tools/wine-host.sh build/win32 --init
+echo "== $sample on the real Vindrel.gau under Wine:"
+tools/wine-host.sh build/win32 run "$sample" | tee build/sample-wine.jsonl | head -20
+build/linux/vindrel-host run "$sample" >build/sample-linux.jsonl
+if cmp -s build/sample-wine.jsonl build/sample-linux.jsonl; then
+  echo "== the Linux build printed the same trace ($(wc -l <build/sample-linux.jsonl) lines)"
+else
+  echo "== the Linux build's trace differs from the DLL's:"; diff build/sample-wine.jsonl build/sample-linux.jsonl | head
+  exit 1
+fi
+echo "Vindrel.gau is at $PWD/build/win32/Vindrel.gau"

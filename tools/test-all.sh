@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: the Windows module
+# and host, the Linux build with the Wine runs of the real DLL, and the Linux
+# build again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+tools/setup.sh
+
+echo "== win32: Vindrel.gau and vindrel-host.exe"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+
+echo "== linux: module, host, tests, and the real DLL under Wine"
+cmake --preset linux -DVINDREL_WIN32_BUILD="$PWD/build/win32" >/dev/null
+cmake --build --preset linux -j "$jobs"
+ctest --preset linux -j "$jobs"
+
+echo "== linux-asan: the same tests under ASan and UBSan"
+cmake --preset linux-asan >/dev/null
+cmake --build --preset linux-asan -j "$jobs"
+ctest --preset linux-asan -j "$jobs"
