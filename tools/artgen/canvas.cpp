@@ -16,7 +16,8 @@ struct Glyph {
     std::array<std::string_view, 7> rows;
 };
 
-// '\x01' is the fraction one half, '\x02' the degree sign.
+// '\x01' is the fraction one half, '\x02' the degree sign, '\x03' (small only) a
+// double-headed transfer arrow.
 constexpr Glyph regular_glyphs[] = {
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
@@ -84,6 +85,7 @@ constexpr Glyph small_glyphs[] = {
     {'2', {"##.", "..#", ".#.", "#..", "###"}},
     {'3', {"##.", "..#", ".#.", "..#", "##."}},
     {'\x02', {".#.", "#.#", ".#.", "...", "..."}},
+    {'\x03', {".........", ".#.....#.", "#########", ".#.....#.", "........."}},
     {' ', {"..", "..", "..", "..", ".."}},
 };
 

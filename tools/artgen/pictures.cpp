@@ -151,6 +151,10 @@ void triangle(Canvas& c, int cx, int top, int rows, bool up, Rgb colour) {
     }
 }
 
+// Knob shading in steps of 1/20: keeps a face within the 255 colours of its
+// palette, so a face and the buttons cut from it map colours identically.
+double shade_step(double k) { return std::round(k * 20.0) / 20.0; }
+
 // A concentric tuning knob: knurled outer ring, smooth inner cap with its legend.
 void knob(Canvas& c, double cx, double cy, double outer, double inner, std::string_view cap) {
     c.disc(cx + 1.3, cy + 1.8, outer + 0.3, drop_shadow);
@@ -169,14 +173,14 @@ void knob(Canvas& c, double cx, double cy, double outer, double inner, std::stri
             if (d > inner + 1.5) {
                 const double angle = std::atan2(dy, dx);
                 const double knurl = 0.5 + 0.5 * std::cos(angle * ridges);
-                p = scale(knob_body, (0.78 + 0.34 * facing) * (0.72 + 0.36 * knurl));
+                p = scale(knob_body, shade_step((0.78 + 0.34 * facing) * (0.72 + 0.36 * knurl)));
             } else if (d > inner) {
                 p = knob_groove;
             } else if (d > inner - 1.2) {
-                p = scale(knob_cap, 1.0 + 0.55 * facing);  // rim of the cap catches the light
+                p = scale(knob_cap, shade_step(1.0 + 0.55 * facing));  // rim of the cap catches the light
             } else {
                 const double slope = (dx * lx + dy * ly) / inner;
-                p = scale(knob_cap, 0.96 + 0.14 * slope);
+                p = scale(knob_cap, shade_step(0.96 + 0.14 * slope));
             }
             c.blend(x, y, p, coverage);
         }
@@ -290,7 +294,7 @@ constexpr ButtonSite audio_buttons[] = {
     {{66, 13, 30, 22}, {67, audio_button_y, audio_button_w, audio_button_h}, "COM\x01"},
     {{95, 13, 31, 22}, {96, audio_button_y, audio_button_w, audio_button_h}, "NAV1"},
     {{127, 13, 31, 22}, {128, audio_button_y, audio_button_w, audio_button_h}, "NAV2"},
-    {{157, 13, 31, 22}, {158, audio_button_y, audio_button_w, audio_button_h}, "MKR"},
+    {{157, 13, 31, 22}, {159, audio_button_y, audio_button_w, audio_button_h}, "MKR"},
     {{188, 13, 30, 22}, {189, audio_button_y, audio_button_w, audio_button_h}, "DME"},
     {{218, 13, 32, 22}, {219, audio_button_y, audio_button_w, audio_button_h}, "ADF"},
 };
@@ -443,18 +447,8 @@ Canvas navcom_base(const NavcomUnit& u) {
     caption(c, 129, 44, u.nav);
     small_label(c, 29, 60, "ACT");
     small_label(c, 149, 60, "ACT");
-    push_button(c, navcom_com_transfer, "STBY", Lit::grey, Travel::first, Font::small);
-    push_button(c, navcom_nav_transfer, "STBY", Lit::grey, Travel::first, Font::small);
-    // Transfer arrows under the STBY legends.
-    for (Rect t : {navcom_com_transfer, navcom_nav_transfer}) {
-        const int y = t.y + 12, x = t.x + 7;
-        c.fill({x + 1, y, 10, 1}, legend_grey);
-        c.set(x + 2, y - 1, legend_grey);
-        c.set(x + 2, y + 1, legend_grey);
-        c.set(x + 1, y, legend_grey);
-        c.set(x + 9, y - 1, legend_grey);
-        c.set(x + 9, y + 1, legend_grey);
-    }
+    push_button(c, navcom_com_transfer, "STBY\n\x03", Lit::grey, Travel::first, Font::small);
+    push_button(c, navcom_nav_transfer, "STBY\n\x03", Lit::grey, Travel::first, Font::small);
     knob(c, 100.5, 67.5, 19.0, 11.0, u.com_cap);
     knob(c, 223.5, 67.5, 19.0, 11.0, u.nav_cap);
     return c;
