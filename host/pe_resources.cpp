@@ -1,0 +1,172 @@
+#include "host/pe_resources.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace vindrel::pe {
+
+namespace {
+
+constexpr std::size_t dos_lfanew_at = 0x3C;
+constexpr std::size_t coff_header_bytes = 20;
+constexpr std::size_t section_header_bytes = 40;
+constexpr std::uint16_t pe32_magic = 0x10B;
+constexpr std::uint16_t pe32_plus_magic = 0x20B;
+constexpr std::size_t resource_directory_index = 2;
+constexpr std::size_t directory_header_bytes = 16;
+constexpr std::size_t directory_entry_bytes = 8;
+constexpr std::uint32_t high_bit = 0x80000000u;
+
+struct Section {
+    std::uint32_t virtual_address, virtual_size, raw_size, raw_offset;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> d) : d_(d) {}
+    bool has(std::size_t at, std::size_t n) const { return at <= d_.size() && n <= d_.size() - at; }
+    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(d_[at] | (d_[at + 1] << 8)); }
+    std::uint32_t u32(std::size_t at) const {
+        return std::uint32_t{d_[at]} | (std::uint32_t{d_[at + 1]} << 8) | (std::uint32_t{d_[at + 2]} << 16) |
+               (std::uint32_t{d_[at + 3]} << 24);
+    }
+    std::span<const std::uint8_t> bytes(std::size_t at, std::size_t n) const { return d_.subspan(at, n); }
+
+private:
+    std::span<const std::uint8_t> d_;
+};
+
+// File offset of `size` bytes at `rva`, if one section holds all of them on disk.
+std::optional<std::size_t> file_offset(const std::vector<Section>& sections, std::uint32_t rva, std::uint32_t size) {
+    for (const Section& s : sections) {
+        if (rva < s.virtual_address) continue;
+        const std::uint64_t within = rva - s.virtual_address;
+        if (within + size <= s.raw_size) return static_cast<std::size_t>(s.raw_offset + within);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ResourceTable> ResourceTable::parse(std::span<const std::uint8_t> image, std::string& error) {
+    auto fail = [&error](const char* why) -> std::optional<ResourceTable> {
+        error = why;
+        return std::nullopt;
+    };
+    const Reader r(image);
+    if (!r.has(0, dos_lfanew_at + 4) || image[0] != 'M' || image[1] != 'Z') return fail("no MZ header");
+    const std::size_t pe_at = r.u32(dos_lfanew_at);
+    if (!r.has(pe_at, 4 + coff_header_bytes) || r.u32(pe_at) != 0x00004550u) return fail("no PE signature");
+
+    const std::size_t coff_at = pe_at + 4;
+    const std::uint16_t section_count = r.u16(coff_at + 2);
+    const std::uint16_t optional_bytes = r.u16(coff_at + 16);
+    const std::size_t optional_at = coff_at + coff_header_bytes;
+    if (!r.has(optional_at, optional_bytes) || optional_bytes < 2) return fail("optional header truncated");
+
+    const std::uint16_t magic = r.u16(optional_at);
+    std::size_t count_at = 0;
+    if (magic == pe32_magic) {
+        count_at = 92;
+    } else if (magic == pe32_plus_magic) {
+        count_at = 108;
+    } else {
+        return fail("optional header is neither PE32 nor PE32+");
+    }
+    if (optional_bytes < count_at + 4) return fail("optional header has no data directories");
+    const std::uint32_t directory_count = r.u32(optional_at + count_at);
+    const std::size_t dir_at = optional_at + count_at + 4 + resource_directory_index * 8;
+    if (directory_count <= resource_directory_index || dir_at + 8 > optional_at + optional_bytes) {
+        return fail("no resource directory entry");
+    }
+    const std::uint32_t rsrc_rva = r.u32(dir_at);
+    const std::uint32_t rsrc_size = r.u32(dir_at + 4);
+    if (rsrc_rva == 0 || rsrc_size == 0) return fail("image has no resources");
+
+    std::vector<Section> sections;
+    const std::size_t sections_at = optional_at + optional_bytes;
+    if (!r.has(sections_at, std::size_t{section_count} * section_header_bytes)) return fail("section table truncated");
+    for (std::size_t i = 0; i < section_count; ++i) {
+        const std::size_t at = sections_at + i * section_header_bytes;
+        Section s{r.u32(at + 12), r.u32(at + 8), r.u32(at + 16), r.u32(at + 20)};
+        if (!r.has(s.raw_offset, s.raw_size)) return fail("section data runs past the file");
+        sections.push_back(s);
+    }
+    const auto rsrc_at = file_offset(sections, rsrc_rva, rsrc_size);
+    if (!rsrc_at) return fail("resource section not found in the file");
+    const Reader rsrc(r.bytes(*rsrc_at, rsrc_size));
+
+    // The tree has three levels: type, id, language. Offsets are relative to
+    // the section start, and checked before every read so a corrupt image
+    // cannot lead outside it; the fixed depth rules out cycles.
+    struct Entry {
+        std::uint32_t name, target;
+    };
+    auto entries = [&](std::uint32_t dir, std::vector<Entry>& out) {
+        if (!rsrc.has(dir, directory_header_bytes)) return false;
+        const std::size_t n = std::size_t{rsrc.u16(dir + 12)} + rsrc.u16(dir + 14);
+        if (!rsrc.has(dir + directory_header_bytes, n * directory_entry_bytes)) return false;
+        out.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = dir + directory_header_bytes + i * directory_entry_bytes;
+            out.push_back({rsrc.u32(at), rsrc.u32(at + 4)});
+        }
+        return true;
+    };
+
+    ResourceTable table;
+    std::vector<Entry> types, ids, languages;
+    if (!entries(0, types)) return fail("resource root directory truncated");
+    for (const Entry& t : types) {
+        if (t.name & high_bit) continue;
+        if (!(t.target & high_bit) || !entries(t.target & ~high_bit, ids)) return fail("bad type directory");
+        for (const Entry& n : ids) {
+            if (n.name & high_bit) continue;
+            if (!(n.target & high_bit) || !entries(n.target & ~high_bit, languages)) return fail("bad id directory");
+            for (const Entry& l : languages) {
+                if (l.target & high_bit) return fail("language entry is not a leaf");
+                if (!rsrc.has(l.target, 16)) return fail("data entry truncated");
+                const std::uint32_t data_rva = rsrc.u32(l.target);
+                const std::uint32_t data_size = rsrc.u32(l.target + 4);
+                const auto data_at = file_offset(sections, data_rva, data_size);
+                if (!data_at) return fail("resource data outside the file");
+                const auto bytes = r.bytes(*data_at, data_size);
+                table.resources_.push_back({static_cast<std::uint16_t>(t.name), static_cast<std::uint16_t>(n.name),
+                                            static_cast<std::uint16_t>(l.name), {bytes.begin(), bytes.end()}});
+            }
+        }
+    }
+    error.clear();
+    return table;
+}
+
+std::optional<ResourceTable> ResourceTable::load(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + file.string();
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parse(bytes, error);
+}
+
+const Resource* ResourceTable::find(std::uint16_t type, std::uint16_t id, std::uint16_t language) const {
+    for (const Resource& res : resources_) {
+        if (res.type == type && res.id == id && res.language == language) return &res;
+    }
+    return nullptr;
+}
+
+const std::vector<std::uint8_t>* ResourceTable::bitmap(std::uint16_t id, std::uint16_t language) const {
+    const Resource* res = find(rt_bitmap, id, language);
+    return res ? &res->data : nullptr;
+}
+
+const std::vector<std::uint8_t>* ResourceTable::version() const {
+    for (const Resource& res : resources_) {
+        if (res.type == rt_version) return &res.data;
+    }
+    return nullptr;
+}
+
+}  // namespace vindrel::pe
