@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "host/scenario.h"
+#if defined(VINDREL_WITH_RENDER)
+#include "host/render.h"
+#endif
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -22,8 +25,16 @@ constexpr int exit_failure = 1;
 
 const char usage[] =
     "usage: vindrel-host [--module PATH] run FILE\n"
-    "  run FILE   run a scenario and print its trace as JSON Lines\n"
-    "  --module   the module file to load (default: the one built beside the host)\n";
+#if defined(VINDREL_WITH_RENDER)
+    "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
+    "                    [--scale N] --out FILE.png\n"
+#endif
+    "  run FILE      run a scenario and print its trace as JSON Lines\n"
+#if defined(VINDREL_WITH_RENDER)
+    "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
+    "  --resources   where a non-PE module's bitmaps.rc lies (default: the source tree's resources/)\n"
+#endif
+    "  --module      the module file to load (default: the one built beside the host)\n";
 
 std::unique_ptr<Panel> load_panel(const std::string& module_path, std::string& error)
 {
@@ -60,6 +71,78 @@ int run(const std::string& module_path, const std::string& file)
     return 0;
 }
 
+#if defined(VINDREL_WITH_RENDER)
+constexpr int max_scale = 8;
+
+int render_command(const std::string& module_path, const std::string& resource_dir,
+                   const std::vector<std::string>& args)
+{
+    std::string scenario, gauge, out;
+    int scale = 1;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            std::cerr << "vindrel-host: " << args[i] << " needs a value\n" << usage;
+            return exit_usage;
+        }
+        const std::string& value = args[i + 1];
+        if (args[i] == "--scenario") {
+            scenario = value;
+        } else if (args[i] == "--gauge") {
+            gauge = value;
+        } else if (args[i] == "--out") {
+            out = value;
+        } else if (args[i] == "--scale") {
+            if (value.size() != 1 || value[0] < '1' || value[0] > '0' + max_scale) {
+                std::cerr << "vindrel-host: --scale takes 1 to " << max_scale << "\n";
+                return exit_usage;
+            }
+            scale = value[0] - '0';
+        } else {
+            std::cerr << "vindrel-host: unknown render option " << args[i] << "\n" << usage;
+            return exit_usage;
+        }
+    }
+    if (out.empty()) {
+        std::cerr << "vindrel-host: render needs --out FILE.png\n";
+        return exit_usage;
+    }
+    std::string error;
+    auto bitmaps = BitmapLibrary::for_module(module_path, resource_dir, error);
+    auto font = bitmaps ? SegmentFont::load(error) : nullptr;
+    auto panel = font ? load_panel(module_path, error) : nullptr;
+    if (panel == nullptr) {
+        std::cerr << "vindrel-host: " << error << "\n";
+        return exit_failure;
+    }
+    std::ostringstream discarded;
+    ScenarioRunner runner(std::move(panel), [module_path](std::string& e) { return load_panel(module_path, e); },
+                          discarded);
+    if (!scenario.empty()) {
+        std::ifstream in(scenario, std::ios::binary);
+        if (!in) {
+            std::cerr << "vindrel-host: cannot open scenario " << scenario << "\n";
+            return exit_failure;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        ScenarioError bad;
+        if (!runner.run_text(text.str(), bad)) {
+            std::cerr << scenario << ":" << bad.line << ": " << bad.reason << "\n";
+            return exit_bad_scenario;
+        }
+    }
+    // A frame: every gauge drawn once more, as the panel does each time it paints.
+    std::string unused;
+    runner.run_line("draw", unused);
+    auto canvas = render(runner.panel(), gauge, *bitmaps, *font, scale, error);
+    if (canvas == nullptr || !write_png(*canvas, out, error)) {
+        std::cerr << "vindrel-host: " << error << "\n";
+        return exit_failure;
+    }
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -70,10 +153,17 @@ int main(int argc, char** argv)
 #endif
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string module_path = default_module_path();
+    std::string resource_dir;
+#if defined(VINDREL_WITH_RENDER)
+    resource_dir = default_resource_dir();
+#endif
     std::size_t at = 0;
     while (at < args.size() && args[at].rfind("--", 0) == 0) {
         if (args[at] == "--module" && at + 1 < args.size()) {
             module_path = args[at + 1];
+            at += 2;
+        } else if (args[at] == "--resources" && at + 1 < args.size()) {
+            resource_dir = args[at + 1];
             at += 2;
         } else if (args[at] == "--help") {
             std::cout << usage;
@@ -85,6 +175,11 @@ int main(int argc, char** argv)
     }
     if (at + 2 == args.size() && args[at] == "run")
         return run(module_path, args[at + 1]);
+#if defined(VINDREL_WITH_RENDER)
+    if (at < args.size() && args[at] == "render")
+        return render_command(module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
+#endif
+    (void)resource_dir;
     std::cerr << usage;
     return exit_usage;
 }

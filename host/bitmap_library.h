@@ -1,0 +1,31 @@
+// The module's bitmaps, by resource id, read through one loader: from the
+// resource section of a PE module file (the real Vindrel.gau), or, for the
+// Linux build, from the resource script and the bitmap files it names.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/dib.h"
+
+namespace vindrel::host {
+
+class BitmapLibrary {
+public:
+    // The bitmaps of `module_file`; a module that is not a PE file takes them
+    // from `resource_dir` (its bitmaps.rc and the files it names).
+    static std::unique_ptr<BitmapLibrary> for_module(const std::string& module_file, const std::string& resource_dir,
+                                                     std::string& error);
+
+    const DibImage* find(std::uint32_t id) const;
+    const std::map<std::uint32_t, DibImage>& all() const { return bitmaps_; }
+
+private:
+    std::map<std::uint32_t, DibImage> bitmaps_;
+};
+
+// Where the Linux build finds its resource script: the source tree's resources/.
+std::string default_resource_dir();
+
+}  // namespace vindrel::host
