@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@ struct Entry {
 
 const std::vector<Entry>& catalogue();
 
-std::filesystem::path resources_dir();
 std::string bitmap_name(std::uint16_t id);  // "0x100.bmp"
+inline void PrintTo(const Entry& e, std::ostream* os) { *os << bitmap_name(e.id); }  // names failing rows
+
+std::filesystem::path resources_dir();
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
 vindrel::DibImage load_bitmap(std::uint16_t id);  // decodes resources/bitmaps/<id>; fails the test on error
 
