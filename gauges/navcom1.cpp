@@ -1,4 +1,6 @@
-// NAV/COM radio 1 "NavCom1" (frame only: the element chain and mouse map are still to come).
+// NAV/COM radio 1 "NavCom1": COM and NAV active and standby frequencies, ON,
+// two ACT lights. Tunes and transfers only by sending events; the design is in
+// navcom.h, this file gives the unit's differences.
 #include "gauges/gauges.h"
 #include "gauges/navcom.h"
 
@@ -6,33 +8,57 @@ namespace vindrel {
 
 namespace {
 
+// Tokens: the four frequency words.
+constexpr std::uint32_t navcom1_com_active_token = 23;
+constexpr std::uint32_t navcom1_com_standby_token = 617;
+constexpr std::uint32_t navcom1_nav_active_token = 24;
+constexpr std::uint32_t navcom1_nav_standby_token = 872;
+
+// Events, in mouse-map order.
+constexpr std::uint32_t navcom1_com_transfer_event = 0x10344;
+constexpr std::uint32_t navcom1_com_knob_upper_left_event = 0x10065;
+constexpr std::uint32_t navcom1_com_knob_lower_left_event = 0x10064;
+constexpr std::uint32_t navcom1_com_knob_upper_right_event = 0x10067;
+constexpr std::uint32_t navcom1_com_knob_lower_right_event = 0x10066;
+constexpr std::uint32_t navcom1_nav_knob_upper_right_event = 0x1006B;
+constexpr std::uint32_t navcom1_nav_knob_lower_right_event = 0x1006A;
+constexpr std::uint32_t navcom1_nav_transfer_event = 0x10390;
+constexpr std::uint32_t navcom1_nav_knob_upper_left_event = 0x10069;
+constexpr std::uint32_t navcom1_nav_knob_lower_left_event = 0x10068;
+
+// Bitmaps: picture 0 of each set.
 constexpr std::uint32_t navcom1_background_bmp = 0x330;
+constexpr std::uint32_t navcom1_cover_bmp = 0x350;
+constexpr std::uint32_t navcom1_on_button_bmp = 0x335;
+constexpr std::uint32_t navcom1_act_light_bmp = 0x345;
 
 std::int32_t navcom1_started = 0;
 
-constexpr NavComUnit navcom1_unit = {navcom1_on, navcom1_started, com1_sel_var, nav1_act_var};
-
-struct NavCom1Elements {
-    StaticImageElement background;
+constexpr NavComUnit navcom1_unit = {
+    .on = navcom1_on,
+    .started = navcom1_started,
+    .com_selected_var = com1_sel_var,
+    .nav_active_var = nav1_act_var,
+    .tokens = {navcom1_com_active_token, navcom1_com_standby_token, navcom1_nav_active_token,
+               navcom1_nav_standby_token},
+    .bitmaps = {navcom1_background_bmp, navcom1_cover_bmp, navcom1_on_button_bmp, navcom1_act_light_bmp},
+    .on_button_at = {1, 71},
+    .icon_order = NavComIconOrder::cover_then_on_button,
+    .events = {navcom1_com_transfer_event, navcom1_com_knob_upper_left_event, navcom1_com_knob_lower_left_event,
+               navcom1_com_knob_upper_right_event, navcom1_com_knob_lower_right_event,
+               navcom1_nav_knob_upper_right_event, navcom1_nav_knob_lower_right_event, navcom1_nav_transfer_event,
+               navcom1_nav_knob_upper_left_event, navcom1_nav_knob_lower_left_event},
 };
 
-extern NavCom1Elements navcom1_elements;
+extern NavComElements navcom1_elements;
 
-NavCom1Elements navcom1_elements = {
-    static_image(navcom1_header, navcom1_background_bmp, 0, 0, end_of_chain),
-};
+constinit NavComElements navcom1_elements = navcom_elements<navcom1_unit>(navcom1_header, navcom1_elements);
 
 ElementHeader* const navcom1_root = &navcom1_elements.background.header;
-
-const MouseRect navcom1_mouse_rects[] = {
-    mouse_parent,
-    mouse_end_of_parent,
-    mouse_end_of_list,
-};
 
 }  // namespace
 
 const GaugeHeader navcom1_header =
-    gauge_header("NavCom1", navcom1_root, navcom1_mouse_rects, navcom_gauge_callback<navcom1_unit>);
+    gauge_header("NavCom1", navcom1_root, navcom_mouse_rects<navcom1_unit>, navcom_gauge_callback<navcom1_unit>);
 
 }  // namespace vindrel

@@ -1,4 +1,6 @@
-// NAV/COM radio 2 "NavCom2" (frame only: the element chain and mouse map are still to come).
+// NAV/COM radio 2 "NavCom2": COM and NAV active and standby frequencies, ON,
+// two ACT lights. Tunes and transfers only by sending events; the design is in
+// navcom.h, this file gives the unit's differences.
 #include "gauges/gauges.h"
 #include "gauges/navcom.h"
 
@@ -6,33 +8,57 @@ namespace vindrel {
 
 namespace {
 
+// Tokens: the four frequency words.
+constexpr std::uint32_t navcom2_com_active_token = 870;
+constexpr std::uint32_t navcom2_com_standby_token = 871;
+constexpr std::uint32_t navcom2_nav_active_token = 27;
+constexpr std::uint32_t navcom2_nav_standby_token = 873;
+
+// Events, in mouse-map order.
+constexpr std::uint32_t navcom2_com_transfer_event = 0x1038C;
+constexpr std::uint32_t navcom2_com_knob_upper_left_event = 0x10385;
+constexpr std::uint32_t navcom2_com_knob_lower_left_event = 0x10384;
+constexpr std::uint32_t navcom2_com_knob_upper_right_event = 0x10388;
+constexpr std::uint32_t navcom2_com_knob_lower_right_event = 0x10386;
+constexpr std::uint32_t navcom2_nav_knob_upper_right_event = 0x1006F;
+constexpr std::uint32_t navcom2_nav_knob_lower_right_event = 0x1006E;
+constexpr std::uint32_t navcom2_nav_transfer_event = 0x10394;
+constexpr std::uint32_t navcom2_nav_knob_upper_left_event = 0x1006D;
+constexpr std::uint32_t navcom2_nav_knob_lower_left_event = 0x1006C;
+
+// Bitmaps: picture 0 of each set.
 constexpr std::uint32_t navcom2_background_bmp = 0x360;
+constexpr std::uint32_t navcom2_cover_bmp = 0x365;
+constexpr std::uint32_t navcom2_on_button_bmp = 0x375;
+constexpr std::uint32_t navcom2_act_light_bmp = 0x370;
 
 std::int32_t navcom2_started = 0;
 
-constexpr NavComUnit navcom2_unit = {navcom2_on, navcom2_started, com2_sel_var, nav2_act_var};
-
-struct NavCom2Elements {
-    StaticImageElement background;
+constexpr NavComUnit navcom2_unit = {
+    .on = navcom2_on,
+    .started = navcom2_started,
+    .com_selected_var = com2_sel_var,
+    .nav_active_var = nav2_act_var,
+    .tokens = {navcom2_com_active_token, navcom2_com_standby_token, navcom2_nav_active_token,
+               navcom2_nav_standby_token},
+    .bitmaps = {navcom2_background_bmp, navcom2_cover_bmp, navcom2_on_button_bmp, navcom2_act_light_bmp},
+    .on_button_at = {0, 72},  // a 39 x 22 button, NavCom1's is 36 x 23
+    .icon_order = NavComIconOrder::on_button_then_cover,  // NavCom1 draws the cover first
+    .events = {navcom2_com_transfer_event, navcom2_com_knob_upper_left_event, navcom2_com_knob_lower_left_event,
+               navcom2_com_knob_upper_right_event, navcom2_com_knob_lower_right_event,
+               navcom2_nav_knob_upper_right_event, navcom2_nav_knob_lower_right_event, navcom2_nav_transfer_event,
+               navcom2_nav_knob_upper_left_event, navcom2_nav_knob_lower_left_event},
 };
 
-extern NavCom2Elements navcom2_elements;
+extern NavComElements navcom2_elements;
 
-NavCom2Elements navcom2_elements = {
-    static_image(navcom2_header, navcom2_background_bmp, 0, 0, end_of_chain),
-};
+constinit NavComElements navcom2_elements = navcom_elements<navcom2_unit>(navcom2_header, navcom2_elements);
 
 ElementHeader* const navcom2_root = &navcom2_elements.background.header;
-
-const MouseRect navcom2_mouse_rects[] = {
-    mouse_parent,
-    mouse_end_of_parent,
-    mouse_end_of_list,
-};
 
 }  // namespace
 
 const GaugeHeader navcom2_header =
-    gauge_header("NavCom2", navcom2_root, navcom2_mouse_rects, navcom_gauge_callback<navcom2_unit>);
+    gauge_header("NavCom2", navcom2_root, navcom_mouse_rects<navcom2_unit>, navcom_gauge_callback<navcom2_unit>);
 
 }  // namespace vindrel
