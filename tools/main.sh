@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vindrel.gau and the panel host, and runs a
-# sample scenario against the real DLL under Wine and against the Linux build.
+# Installs what is missing, builds Vindrel.gau and the panel host, runs a
+# sample scenario against the real DLL under Wine and against the Linux build,
+# and renders the radio stack in flight as a PNG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -22,4 +23,6 @@ else
   echo "== the Linux build's trace differs from the DLL's:"; diff build/sample-wine.jsonl build/sample-linux.jsonl | head
   exit 1
 fi
+build/linux/vindrel-host render --scenario docs/lively.scn --scale 3 --out build/stack.png
 echo "Vindrel.gau is at $PWD/build/win32/Vindrel.gau"
+echo "The radio stack in flight is drawn in $PWD/build/stack.png"
