@@ -190,6 +190,9 @@ struct Rect {
     bool contains(int px, int py) const { return px >= x && px < right() && py >= y && py < bottom(); }
 };
 
+// Room left between a text and the readout or sign after it, in panel pixels.
+constexpr int neighbour_gap = 6;
+
 Rect picture_rect(const IconElement& icon, const BitmapLibrary& bitmaps)
 {
     const DibImage* image = bitmaps.find(icon.bitmap_id);
@@ -236,7 +239,7 @@ Rect text_area(const GaugeInstance& gauge, const StringElement& string, const Bi
             continue;
         const bool same_line = other.y < area.bottom() && other.y + other_h > area.y;
         if (same_line && other.x > area.x && other.x < area.right())
-            area.w = other.x - area.x;
+            area.w = std::max(1, other.x - neighbour_gap - area.x);
     }
     return area;
 }
