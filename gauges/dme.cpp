@@ -60,6 +60,8 @@ void VINDREL_CALL dme_gauge_callback(const GaugeHeader*, std::int32_t service, s
 constexpr float dme_readout_max = 999;
 constexpr float dme_readout_min = 0;
 constexpr double knots_per_mps = 1.9438;
+constexpr char dme_whole_format[] = "%03.0f";    // ground speed, speed or time: 000 to 999
+constexpr char dme_distance_format[] = "%05.1f";  // 000.0 to 999.0
 
 void dme_print_readout(StringElement* element, const char* format, float x)
 {
@@ -69,14 +71,15 @@ void dme_print_readout(StringElement* element, const char* format, float x)
 double VINDREL_CALL dme_ground_speed_text(StringElement* element)
 {
     const float ground_speed_mps = nearest_float(var_f64(element->sources[0]));
-    // The product is rounded to a float again before the bounds, as the readout always did.
-    dme_print_readout(element, "%03.0f", nearest_float(ground_speed_mps * knots_per_mps));
+    // The knots are rounded to a float again before the bounds; that rounding can
+    // decide the last digit (195.4999925 becomes 195.5, printed 196).
+    dme_print_readout(element, dme_whole_format, nearest_float(ground_speed_mps * knots_per_mps));
     return 0;
 }
 
 double VINDREL_CALL dme_distance_text(StringElement* element)
 {
-    dme_print_readout(element, "%05.1f", nearest_float(var_f64(element->sources[0])));
+    dme_print_readout(element, dme_distance_format, nearest_float(var_f64(element->sources[0])));
     return 0;
 }
 
@@ -84,7 +87,7 @@ double VINDREL_CALL dme_distance_text(StringElement* element)
 double VINDREL_CALL dme_speed_or_time_text(StringElement* element)
 {
     const ModuleVar& shown = dme_time_mode == 1 ? dme_time_var : dme_speed_var;
-    dme_print_readout(element, "%03.0f", nearest_float(var_f64(shown)));
+    dme_print_readout(element, dme_whole_format, nearest_float(var_f64(shown)));
     return 0;
 }
 
