@@ -27,4 +27,11 @@ constexpr float hold_within(float x, float upper, float lower)
     return x;
 }
 
+// A bounded readout: the value held to its bounds, then printed with `format`
+// into a text buffer of `capacity` bytes.
+inline void print_bounded(char* out, std::size_t capacity, const char* format, float x, float upper, float lower)
+{
+    print_fixed(out, capacity, format, hold_within(x, upper, lower));
+}
+
 }  // namespace vindrel

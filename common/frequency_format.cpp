@@ -49,8 +49,8 @@ void format_adf_frequency(std::uint32_t hundreds_word, std::uint32_t thousands_t
     char text[intermediate_capacity];
     print_integers(text, "%d%d%d%d.%d", digit_group(thousands_tenths_word, 8), digit_group(hundreds_word, 8),
                    digit_group(hundreds_word, 4), digit_group(hundreds_word, 0), digit_group(thousands_tenths_word, 0));
-    const float khz = hold_within(nearest_float(parse_intermediate(text)), adf_frequency_max_khz, adf_frequency_min_khz);
-    print_fixed(out, string_text_capacity, "%06.1f", khz);
+    print_bounded(out, string_text_capacity, "%06.1f", nearest_float(parse_intermediate(text)), adf_frequency_max_khz,
+                  adf_frequency_min_khz);
 }
 
 void format_xpndr_code(std::uint32_t word, char* out)

@@ -80,16 +80,15 @@ constexpr float ap_vertical_speed_min = -9999;
 
 double VINDREL_CALL ap_altitude_text(StringElement* element)
 {
-    const float x = hold_within(nearest_float(var_f64(element->sources[0])), ap_altitude_max, ap_altitude_min);
-    print_fixed(element->text, string_text_capacity, "ALT %05.0f", x);
+    print_bounded(element->text, string_text_capacity, "ALT %05.0f", nearest_float(var_f64(element->sources[0])),
+                  ap_altitude_max, ap_altitude_min);
     return 0;
 }
 
 double VINDREL_CALL ap_vertical_speed_text(StringElement* element)
 {
-    const float x =
-        hold_within(nearest_float(var_f64(element->sources[0])), ap_vertical_speed_max, ap_vertical_speed_min);
-    print_fixed(element->text, string_text_capacity, "VSP %05.0f", x);
+    print_bounded(element->text, string_text_capacity, "VSP %05.0f", nearest_float(var_f64(element->sources[0])),
+                  ap_vertical_speed_max, ap_vertical_speed_min);
     return 0;
 }
 

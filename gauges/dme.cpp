@@ -65,7 +65,7 @@ constexpr char dme_distance_format[] = "%05.1f";  // 000.0 to 999.0
 
 void dme_print_readout(StringElement* element, const char* format, float x)
 {
-    print_fixed(element->text, string_text_capacity, format, hold_within(x, dme_readout_max, dme_readout_min));
+    print_bounded(element->text, string_text_capacity, format, x, dme_readout_max, dme_readout_min);
 }
 
 double VINDREL_CALL dme_ground_speed_text(StringElement* element)

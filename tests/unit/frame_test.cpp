@@ -110,8 +110,9 @@ TEST(Elements, NameTheirGaugeAndCarryTheFixedFields)
             EXPECT_EQ(e->gauge, *header);
             EXPECT_EQ(e->image_flags, 0x83u);
             EXPECT_EQ(e->failure_list, nullptr);
-            if (number == 1)
+            if (number == 1) {
                 EXPECT_EQ(e->kind, ElementKind::static_image);
+            }
             if (e->kind == ElementKind::icon) {
                 const auto* icon = reinterpret_cast<const IconElement*>(e);
                 EXPECT_EQ(icon->picture_count, 2u);
