@@ -39,15 +39,26 @@ constexpr NavComUnit navcom2_unit = {
     .started = navcom2_started,
     .com_selected_var = com2_sel_var,
     .nav_active_var = nav2_act_var,
-    .tokens = {navcom2_com_active_token, navcom2_com_standby_token, navcom2_nav_active_token,
-               navcom2_nav_standby_token},
-    .bitmaps = {navcom2_background_bmp, navcom2_cover_bmp, navcom2_on_button_bmp, navcom2_act_light_bmp},
+    .tokens = {.com_active = navcom2_com_active_token,
+               .com_standby = navcom2_com_standby_token,
+               .nav_active = navcom2_nav_active_token,
+               .nav_standby = navcom2_nav_standby_token},
+    .bitmaps = {.background = navcom2_background_bmp,
+                .cover = navcom2_cover_bmp,
+                .on_button = navcom2_on_button_bmp,
+                .act_light = navcom2_act_light_bmp},
     .on_button_at = {0, 72},  // a 39 x 22 button, NavCom1's is 36 x 23
     .icon_order = NavComIconOrder::on_button_then_cover,  // NavCom1 draws the cover first
-    .events = {navcom2_com_transfer_event, navcom2_com_knob_upper_left_event, navcom2_com_knob_lower_left_event,
-               navcom2_com_knob_upper_right_event, navcom2_com_knob_lower_right_event,
-               navcom2_nav_knob_upper_right_event, navcom2_nav_knob_lower_right_event, navcom2_nav_transfer_event,
-               navcom2_nav_knob_upper_left_event, navcom2_nav_knob_lower_left_event},
+    .events = {.com_transfer = navcom2_com_transfer_event,
+               .com_knob_upper_left = navcom2_com_knob_upper_left_event,
+               .com_knob_lower_left = navcom2_com_knob_lower_left_event,
+               .com_knob_upper_right = navcom2_com_knob_upper_right_event,
+               .com_knob_lower_right = navcom2_com_knob_lower_right_event,
+               .nav_knob_upper_right = navcom2_nav_knob_upper_right_event,
+               .nav_knob_lower_right = navcom2_nav_knob_lower_right_event,
+               .nav_transfer = navcom2_nav_transfer_event,
+               .nav_knob_upper_left = navcom2_nav_knob_upper_left_event,
+               .nav_knob_lower_left = navcom2_nav_knob_lower_left_event},
 };
 
 extern NavComElements navcom2_elements;
