@@ -8,7 +8,6 @@
 namespace vindrel::test {
 namespace {
 
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 class AudioTest : public ModuleTest {
 protected:

@@ -11,7 +11,6 @@
 namespace vindrel::test {
 namespace {
 
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 // ---------------------------------------------------------------------------
 // Linkage and records

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,13 @@
 #include "module/exports.h"
 
 namespace vindrel::test {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// A good table and a bad one, run through the same test body.
+template <class Row>
+using Tables = std::initializer_list<std::span<const Row>>;
 
 class ModuleTest : public ::testing::Test {
 protected:

@@ -13,12 +13,6 @@
 namespace vindrel::test {
 namespace {
 
-// A good table and a bad one, run through the same test body.
-template <class Row>
-using Tables = std::initializer_list<std::span<const Row>>;
-
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 constexpr std::uint32_t temperature_token = 350;
 constexpr int temperature_element = 2;

@@ -9,7 +9,6 @@
 namespace vindrel::test {
 namespace {
 
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf_value = std::numeric_limits<double>::infinity();
 
 std::string event_line(std::uint32_t event)
