@@ -105,8 +105,13 @@ ScenarioRunner::ScenarioRunner(std::unique_ptr<Panel> panel, PanelLoader reload,
 
 void ScenarioRunner::flush_trace()
 {
-    for (const TraceEntry& entry : panel_->take_trace())
+    const std::vector<TraceEntry> entries = panel_->take_trace();
+    for (const TraceEntry& entry : entries)
         trace_ << to_json_line(entry) << '\n';
+    if (model_ != nullptr) {
+        PanelTokens tokens(*panel_);
+        SimModel::apply_trace(entries, tokens);
+    }
 }
 
 bool ScenarioRunner::run_line(std::string_view line, std::string& reason)
@@ -207,6 +212,10 @@ bool ScenarioRunner::run_line(std::string_view line, std::string& reason)
             return false;
         }
         for (long long i = 0; i < count; ++i) {
+            if (model_ != nullptr) {
+                PanelTokens tokens(*panel_);
+                model_->step(tokens);
+            }
             panel_->cycle();
             flush_trace();
         }
@@ -223,6 +232,15 @@ bool ScenarioRunner::run_line(std::string_view line, std::string& reason)
             reason = error;
             return false;
         }
+    } else if (command == "model") {
+        if (arguments != 1 || (words[1] != "on" && words[1] != "off")) {
+            reason = "model takes on or off";
+            return false;
+        }
+        if (words[1] == "off")
+            model_.reset();
+        else if (model_ == nullptr)
+            model_ = std::make_unique<SimModel>();
     } else {
         reason = "unknown command " + quoted(command);
         return false;

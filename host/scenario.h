@@ -6,6 +6,8 @@
 //   draw [GAUGE ...]       pre-draw and every element callback of the named gauges
 //   cycle [N]              N times: update all, then draw all
 //   reload                 unload the module and load it fresh
+//   model on|off           the simulator model applies the module's events to the tokens,
+//                          and each cycle first advances its time by 1/18 s
 #pragma once
 
 #include <functional>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "host/panel.h"
+#include "host/sim_model.h"
 
 namespace vindrel::host {
 
@@ -42,6 +45,7 @@ private:
     void flush_trace();
 
     std::unique_ptr<Panel> panel_;
+    std::unique_ptr<SimModel> model_;  // null while the model is off
     PanelLoader reload_;
     std::ostream& trace_;
 };
