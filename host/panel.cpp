@@ -39,7 +39,7 @@ void Panel::build(const GaugeHeader& header)
         instance.record = element;
         instance.number = ++number;
         if (element->kind == ElementKind::string) {
-            instance.text = std::make_unique<char[]>(string_text_capacity);
+            instance.text = std::make_unique<char[]>(string_text_capacity + text_guard_bytes);
             reinterpret_cast<StringElement*>(element)->text = instance.text.get();
         }
         gauge.elements.push_back(std::move(instance));
@@ -118,8 +118,18 @@ void Panel::draw(GaugeInstance& gauge)
                     refresh(source);
             }
             if (string->callback != nullptr) {
+                char* const text = element.text.get();
+                std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
                 string->callback(string);
-                element.text[string_text_capacity - 1] = '\0';
+                if (std::memchr(text, '\0', string_text_capacity) == nullptr)
+                    ++breaches_.texts_unterminated;
+                for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i) {
+                    if (text[i] != text_canary) {
+                        ++breaches_.texts_past_capacity;
+                        break;
+                    }
+                }
+                text[string_text_capacity - 1] = '\0';
                 trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get()});
             }
         }

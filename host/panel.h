@@ -51,11 +51,20 @@ struct GaugeInstance {
 };
 
 // Service calls the module made where it must not: a host service from an
-// element callback, or an event from anywhere but a mouse handler.
+// element callback, or an event from anywhere but a mouse handler; and string
+// callbacks that left no terminator within string_text_capacity or wrote past it.
 struct ContractBreaches {
     int services_in_element_callbacks = 0;
     int events_outside_handlers = 0;
+    int texts_unterminated = 0;
+    int texts_past_capacity = 0;
 };
+
+// Every text buffer has this many guard bytes past its capacity, and the whole
+// buffer is filled with text_canary before each string callback, so a text
+// that is left unterminated or runs long shows instead of passing unseen.
+inline constexpr std::size_t text_guard_bytes = 32;
+inline constexpr char text_canary = '\xA5';
 
 class Panel {
 public:
