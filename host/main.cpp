@@ -9,6 +9,9 @@
 #if defined(VINDREL_WITH_RENDER)
 #include "host/render.h"
 #endif
+#if defined(VINDREL_WITH_SERVE)
+#include "host/serve.h"
+#endif
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -29,9 +32,17 @@ const char usage[] =
     "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
     "                    [--scale N] --out FILE.png\n"
 #endif
+#if defined(VINDREL_WITH_SERVE)
+    "       vindrel-host [--module PATH] [--resources DIR] serve [--address 127.0.0.1] [--port 8018]\n"
+#endif
     "  run FILE      run a scenario and print its trace as JSON Lines\n"
 #if defined(VINDREL_WITH_RENDER)
     "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
+#endif
+#if defined(VINDREL_WITH_SERVE)
+    "  serve         run the radio stack live for a browser, with the simulator model (--port 0: any free port)\n"
+#endif
+#if defined(VINDREL_WITH_RENDER)
     "  --resources   where a non-PE module's bitmaps.rc lies (default: the source tree's resources/)\n"
 #endif
     "  --module      the module file to load (default: the one built beside the host)\n";
@@ -143,6 +154,39 @@ int render_command(const std::string& module_path, const std::string& resource_d
 }
 #endif
 
+#if defined(VINDREL_WITH_SERVE)
+int serve_command(const std::string& module_path, const std::string& resource_dir,
+                  const std::vector<std::string>& args)
+{
+    ServeOptions options;
+    options.module_path = module_path;
+    options.resource_dir = resource_dir;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            std::cerr << "vindrel-host: " << args[i] << " needs a value\n" << usage;
+            return exit_usage;
+        }
+        const std::string& value = args[i + 1];
+        if (args[i] == "--address") {
+            options.address = value;
+        } else if (args[i] == "--port") {
+            constexpr int max_port = 65535;
+            const bool digits = !value.empty() && value.size() <= 5 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(value) > max_port) {
+                std::cerr << "vindrel-host: --port takes 0 to " << max_port << "\n";
+                return exit_usage;
+            }
+            options.port = std::stoi(value);
+        } else {
+            std::cerr << "vindrel-host: unknown serve option " << args[i] << "\n" << usage;
+            return exit_usage;
+        }
+    }
+    return serve(options, std::cout, std::cerr);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +222,10 @@ int main(int argc, char** argv)
 #if defined(VINDREL_WITH_RENDER)
     if (at < args.size() && args[at] == "render")
         return render_command(module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
+#endif
+#if defined(VINDREL_WITH_SERVE)
+    if (at < args.size() && args[at] == "serve")
+        return serve_command(module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
 #endif
     (void)resource_dir;
     std::cerr << usage;
