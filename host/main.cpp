@@ -1,4 +1,5 @@
 // vindrel-host: loads a Vindrel module as the simulator would and drives it.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "host/scenario.h"
+#include "host/soak.h"
 #if defined(VINDREL_WITH_RENDER)
 #include "host/render.h"
 #endif
@@ -28,6 +30,7 @@ constexpr int exit_failure = 1;
 
 const char usage[] =
     "usage: vindrel-host [--module PATH] run FILE\n"
+    "       vindrel-host [--module PATH] soak --cycles N [--seed S] [--reloads R]\n"
 #if defined(VINDREL_WITH_RENDER)
     "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
     "                    [--scale N] --out FILE.png\n"
@@ -36,6 +39,7 @@ const char usage[] =
     "       vindrel-host [--module PATH] [--resources DIR] serve [--address 127.0.0.1] [--port 8018]\n"
 #endif
     "  run FILE      run a scenario and print its trace as JSON Lines\n"
+    "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
 #if defined(VINDREL_WITH_RENDER)
     "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
 #endif
@@ -46,6 +50,32 @@ const char usage[] =
     "  --resources   where a non-PE module's bitmaps.rc lies (default: the source tree's resources/)\n"
 #endif
     "  --module      the module file to load (default: the one built beside the host)\n";
+
+int soak_command(const std::string& module_path, const std::vector<std::string>& args)
+{
+    SoakOptions options;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        const std::string& name = args[i];
+        char* end = nullptr;
+        const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
+        const unsigned long long value = std::strtoull(text, &end, 10);
+        if (*text == '\0' || *end != '\0' || value > 1000000000000ull) {
+            std::cerr << "vindrel-host: " << name << " needs a whole number\n" << usage;
+            return exit_usage;
+        }
+        if (name == "--cycles")
+            options.cycles = static_cast<long long>(value);
+        else if (name == "--seed")
+            options.seed = value;
+        else if (name == "--reloads" && value <= 1000000)
+            options.reloads = static_cast<int>(value);
+        else {
+            std::cerr << "vindrel-host: unknown soak option " << name << "\n" << usage;
+            return exit_usage;
+        }
+    }
+    return run_soak(module_path, options, std::cout).held() ? 0 : exit_failure;
+}
 
 std::unique_ptr<Panel> load_panel(const std::string& module_path, std::string& error)
 {
@@ -219,6 +249,8 @@ int main(int argc, char** argv)
     }
     if (at + 2 == args.size() && args[at] == "run")
         return run(module_path, args[at + 1]);
+    if (at < args.size() && args[at] == "soak")
+        return soak_command(module_path, std::vector<std::string>(args.begin() + at + 1, args.end()));
 #if defined(VINDREL_WITH_RENDER)
     if (at < args.size() && args[at] == "render")
         return render_command(module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
