@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the Windows module
 # and host, the Linux build with the Wine runs of the real DLL, and the Linux
-# build again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# libFuzzer targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -21,3 +22,9 @@ echo "== linux-asan: the same tests under ASan and UBSan"
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan -j "$jobs"
 ctest --preset linux-asan -j "$jobs"
+
+echo "== fuzz: libFuzzer targets under ASan and UBSan, about a minute each, in parallel"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDREL_FUZZ=ON >/dev/null
+cmake --build build/fuzz --target vindrel_fuzzers -j "$jobs"
+ctest --test-dir build/fuzz -R '^fuzz\.' -j 3 --output-on-failure
