@@ -271,6 +271,37 @@ std::uint64_t LivePanel::cycles()
     return cycles_;
 }
 
+std::uint32_t LivePanel::word(std::uint32_t token)
+{
+    std::lock_guard lock(mutex_);
+    return panel_ != nullptr ? panel_->word(token) : 0;
+}
+
+double LivePanel::value(std::uint32_t token)
+{
+    std::lock_guard lock(mutex_);
+    return panel_ != nullptr ? panel_->value(token) : 0;
+}
+
+double LivePanel::picture(const std::string& gauge_name, int element)
+{
+    std::lock_guard lock(mutex_);
+    const GaugeInstance* gauge = panel_ != nullptr ? panel_->find_gauge(gauge_name) : nullptr;
+    if (gauge == nullptr || element < 1 || element > static_cast<int>(gauge->elements.size()))
+        return -1;
+    return gauge->elements[element - 1].picture;
+}
+
+std::string LivePanel::text(const std::string& gauge_name, int element)
+{
+    std::lock_guard lock(mutex_);
+    const GaugeInstance* gauge = panel_ != nullptr ? panel_->find_gauge(gauge_name) : nullptr;
+    if (gauge == nullptr || element < 1 || element > static_cast<int>(gauge->elements.size()) ||
+        gauge->elements[element - 1].text == nullptr)
+        return {};
+    return gauge->elements[element - 1].text.get();
+}
+
 std::string LivePanel::state_json()
 {
     std::lock_guard lock(mutex_);

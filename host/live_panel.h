@@ -69,6 +69,11 @@ public:
     bool frame_png(int scale, std::vector<std::uint8_t>& png, std::string& error);
 
     std::uint64_t cycles();
+    // What the simulator holds and what the gauges last drew, for tests.
+    std::uint32_t word(std::uint32_t token);
+    double value(std::uint32_t token);
+    double picture(const std::string& gauge, int element);
+    std::string text(const std::string& gauge, int element);
 
 private:
     LivePanel() = default;

@@ -13,6 +13,10 @@ const vindrel = (window.vindrel = { map: null, state: null, frames: 0, played: [
 const $ = (id) => document.getElementById(id);
 let lastSoundSeq = null;
 let held = false;
+// Presses and releases go out one after another: a release that overtook its
+// press would leave the server holding the button.
+let mouseQueue = Promise.resolve();
+const inOrder = (send) => (mouseQueue = mouseQueue.then(send, send));
 
 function showError(text) {
   $("status").textContent = text;
@@ -64,12 +68,12 @@ function setupMouse() {
     const gauge = gaugeOf(rect.gauge);
     mouse.setPointerCapture(event.pointerId);
     held = true;
-    post("/press", { gauge: rect.gauge, x: p.x - gauge.x, y: p.y - gauge.y });
+    inOrder(() => post("/press", { gauge: rect.gauge, x: p.x - gauge.x, y: p.y - gauge.y }));
   });
   const release = () => {
     if (!held) return;
     held = false;
-    post("/release");
+    inOrder(() => post("/release"));
   };
   mouse.addEventListener("pointerup", release);
   mouse.addEventListener("pointercancel", release);

@@ -1,0 +1,118 @@
+// The server answers requests that are malformed, too large, for unknown
+// paths or for paths that try to leave its files with a 4xx and a short
+// message, and goes on serving. Raw sockets, so nothing tidies a request up.
+import assert from "node:assert/strict";
+import net from "node:net";
+import { test, after, before } from "node:test";
+import { startServer } from "./server.mjs";
+
+const [host] = process.argv.slice(2);
+let server, port;
+
+before(async () => {
+  server = await startServer(host);
+  port = Number(new URL(server.url).port);
+});
+after(async () => {
+  assert.equal(await server.stop(), 0, "the server stops cleanly on SIGTERM");
+});
+
+// Sends raw bytes and reads one answer: its status code (0 when the server
+// closed without one) and body. The socket stays open for writing until the
+// answer is in, as a browser's does.
+function raw(bytes, { timeoutMs = 5000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1");
+    let answer = Buffer.alloc(0);
+    const finish = () => {
+      clearTimeout(timer);
+      socket.destroy();
+      const text = answer.toString("latin1");
+      const status = text.match(/^HTTP\/1\.[01] (\d{3})/);
+      const body = text.split("\r\n\r\n").slice(1).join("\r\n\r\n");
+      resolve({ status: status ? Number(status[1]) : 0, body });
+    };
+    const timer = setTimeout(() => {
+      socket.destroy();
+      reject(new Error("no answer within " + timeoutMs + " ms"));
+    }, timeoutMs);
+    socket.on("data", (chunk) => {
+      answer = Buffer.concat([answer, chunk]);
+      const text = answer.toString("latin1");
+      const end = text.indexOf("\r\n\r\n");
+      const length = text.match(/\r\ncontent-length: *(\d+)/i);
+      if (end >= 0 && length && answer.length >= end + 4 + Number(length[1])) finish();
+    });
+    socket.on("error", () => {}); // the server may close on us mid-send
+    socket.on("close", finish);
+    socket.write(bytes);
+  });
+}
+
+const get = (target) => raw(`GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+const post = (target, body = "") =>
+  raw(`POST ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: ${body.length}\r\n\r\n${body}`);
+
+const good = [
+  ["the page", () => get("/"), 200],
+  ["the script", () => get("/app.js"), 200],
+  ["the frame", () => get("/frame.png?scale=1"), 200],
+  ["the state", () => get("/state"), 200],
+  ["the mouse map", () => get("/map.json"), 200],
+  ["a click sound", () => get("/sound/click4.wav"), 200],
+  ["a press between rectangles", () => post("/press?gauge=NavCom1&x=150&y=85"), 200],
+];
+
+// Each bad row says why it is bad.
+const bad = [
+  ["garbage instead of a request line", () => raw("GARBAGE\r\n\r\n"), "not HTTP"],
+  ["an unknown method", () => raw("BREW /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"), "no such method"],
+  ["an unknown path", () => get("/secret"), "never served"],
+  ["dot-dot out of the pages", () => get("/../../etc/passwd"), "leaves the files"],
+  ["encoded dot-dot", () => get("/%2e%2e/%2e%2e/etc/passwd"), "leaves the files, encoded"],
+  ["dot-dot under the sounds", () => get("/sound/..%2f..%2fREADME.md"), "leaves the sounds"],
+  ["a backslash path", () => get("/sound\\..\\x"), "a Windows-style escape"],
+  ["an encoded NUL", () => get("/state%00.png"), "a NUL in the path"],
+  ["a sound that is none of the four", () => get("/sound/click9.wav"), "not a click the module plays"],
+  ["a frame at a scale too large", () => get("/frame.png?scale=9"), "scale out of range"],
+  ["a frame with an unknown parameter", () => get("/frame.png?file=/etc/passwd"), "no such parameter"],
+  ["a press with no point", () => post("/press?gauge=NavCom1"), "needs x and y"],
+  ["a press on no gauge", () => post("/press?gauge=Radar&x=1&y=1"), "unknown gauge"],
+  ["a press far off the panel", () => post("/press?gauge=NavCom1&x=99999999999&y=1"), "point out of range"],
+  ["a press by GET", () => get("/press?gauge=NavCom1&x=25&y=82"), "actions take POST"],
+  ["a control with a bad value", () => post("/control?power=maybe"), "power is on or off"],
+  ["a control out of range", () => post("/control?speed=5000"), "speed limit"],
+  ["a control with nothing", () => post("/control"), "names no control"],
+  ["a step too large", () => post("/step?count=100000"), "count limit"],
+  ["a body too large", () => post("/press?gauge=NavCom1&x=1&y=1", "x".repeat(100000)), "body limit"],
+  ["a path too long", () => get("/" + "a".repeat(20000)), "URI limit"],
+  ["a header too long", () => raw(`GET /state HTTP/1.1\r\nHost: x\r\nX-Long: ${"b".repeat(20000)}\r\nConnection: close\r\n\r\n`), "header limit"],
+  ["a request line with no version", () => raw("GET /state\r\n\r\n"), "HTTP/0.9 style"],
+];
+
+for (const [name, send, status] of good) {
+  test(`answers ${name} with ${status}`, async () => {
+    const answer = await send();
+    assert.equal(answer.status, status, answer.body);
+  });
+}
+
+for (const [name, send, why] of bad) {
+  test(`refuses ${name} with a 4xx (${why})`, async () => {
+    const answer = await send();
+    assert.ok(answer.status >= 400 && answer.status < 500, `status ${answer.status}: ${answer.body}`);
+    assert.ok(answer.body.trim().length > 0 && answer.body.length < 200, `a short message, got ${JSON.stringify(answer.body)}`);
+    assert.ok(server.alive(), "the server is still running");
+    const state = await get("/state");
+    assert.equal(state.status, 200, "and still serves the state");
+  });
+}
+
+test("serves on after a burst of bad requests", async () => {
+  const burst = [];
+  for (let i = 0; i < 50; i++) burst.push(get(`/../${i}`), raw("\x00\x01\x02\r\n\r\n"));
+  const answers = await Promise.all(burst);
+  for (const answer of answers) assert.ok(answer.status === 0 || (answer.status >= 400 && answer.status < 500));
+  assert.ok(server.alive());
+  assert.equal((await get("/state")).status, 200);
+});

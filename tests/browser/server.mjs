@@ -1,0 +1,36 @@
+// Starts `vindrel-host serve` on a free loopback port and stops it again.
+import { spawn } from "node:child_process";
+
+const startTimeoutMs = 20000;
+
+export async function startServer(host) {
+  const child = spawn(host, ["serve", "--address", "127.0.0.1", "--port", "0"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("no address within 20 s:\n" + output)), startTimeoutMs);
+    const look = (chunk) => {
+      output += chunk;
+      const found = output.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (found) {
+        clearTimeout(timer);
+        resolve(found[0]);
+      }
+    };
+    child.stdout.on("data", look);
+    child.stderr.on("data", look);
+    child.on("exit", (code) => reject(new Error("server exited with " + code + ":\n" + output)));
+  });
+  return {
+    url,
+    child,
+    alive: () => child.exitCode === null && child.signalCode === null,
+    async stop() {
+      if (child.exitCode !== null) return child.exitCode;
+      const exited = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
+      child.kill("SIGTERM");
+      return exited;
+    },
+  };
+}
