@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vindrel.gau and the panel host, runs a
 # sample scenario against the real DLL under Wine and against the Linux build,
-# and renders the radio stack in flight as a PNG.
+# renders the radio stack in flight as a PNG, and then serves the stack live
+# to a browser until stopped (Ctrl-C). VINDREL_PORT picks another port.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -26,3 +27,5 @@ fi
 build/linux/vindrel-host render --scenario docs/lively.scn --scale 3 --out build/stack.png
 echo "Vindrel.gau is at $PWD/build/win32/Vindrel.gau"
 echo "The radio stack in flight is drawn in $PWD/build/stack.png"
+echo "== the radio stack live: open the address below in a browser; Ctrl-C stops it"
+exec build/linux/vindrel-host serve --port "${VINDREL_PORT:-8018}"

@@ -16,14 +16,20 @@ packages=(
   file
 )
 wine_packages=(wine wine32:i386)
-browser_packages=(chromium nodejs npm)
+# The browser tests: Debian's chromium, and node with npm unless a node is
+# already on the machine (another vendor's nodejs bundles npm and conflicts
+# with Debian's npm package).
+browser_packages=(chromium)
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  browser_packages+=(nodejs npm)
+fi
 
 want=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
   updated=0
 fi
-for p in "${packages[@]}" "${wine_packages[@]}" ${VINDREL_BROWSER:+"${browser_packages[@]}"}; do
+for p in "${packages[@]}" "${wine_packages[@]}" "${browser_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || want+=("$p")
 done
 if [ ${#want[@]} -gt 0 ]; then
@@ -37,5 +43,12 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen >/dev/null
+fi
+# playwright-core for the browser tests, exactly as locked.
+browser_tests=$(cd "$(dirname "$0")/../tests/browser" && pwd)
+if [ ! -f "$browser_tests/node_modules/playwright-core/package.json" ] ||
+   [ "$browser_tests/package-lock.json" -nt "$browser_tests/node_modules/.package-lock.json" ]; then
+  echo "setup: npm ci in tests/browser"
+  (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 echo "setup: done"
