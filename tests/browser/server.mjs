@@ -7,6 +7,16 @@ export async function startServer(host) {
   const child = spawn(host, ["serve", "--address", "127.0.0.1", "--port", "0"], {
     stdio: ["ignore", "pipe", "pipe"],
   });
+  // However this process ends, the server ends with it.
+  const stopChild = () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+  };
+  process.on("exit", stopChild);
+  for (const signal of ["SIGINT", "SIGTERM"])
+    process.once(signal, () => {
+      stopChild();
+      process.exit(1);
+    });
   let output = "";
   const url = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("no address within 20 s:\n" + output)), startTimeoutMs);
