@@ -1,7 +1,8 @@
 #include "common/fixed_format.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "common/exact_decimal.h"
 
 namespace vindrel {
 
@@ -62,19 +63,20 @@ private:
 
 void put_number(Writer& writer, const Conversion& conversion, double value)
 {
-    // The longest fixed text of a double: 309 integer digits, sign, point, decimals.
-    char digits[320 + 100];
-    const int precision = conversion.precision < 100 ? conversion.precision : 99;
+    // A sign, then the digits, or the words printf uses for the values that have none.
+    char digits[1 + fixed_digits_capacity];
     const char* first = digits;
-    char* last;
-    if (std::isnan(value)) {
-        last = digits;
-        if (std::signbit(value))
-            *last++ = '-';
-        for (const char* c = "nan"; *c != '\0'; ++c)
+    char* last = digits;
+    if (std::signbit(value))
+        *last++ = '-';
+    if (std::isnan(value) || std::isinf(value)) {
+        for (const char* c = std::isnan(value) ? "nan" : "inf"; *c != '\0'; ++c)
             *last++ = *c;
     } else {
-        last = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision).ptr;
+        char fixed[fixed_digits_capacity];
+        const std::size_t length = write_fixed_digits(value, conversion.precision, fixed);
+        for (std::size_t i = 0; i < length; ++i)
+            *last++ = fixed[i];
     }
     const int length = static_cast<int>(last - first);
     const int padding = conversion.width > length ? conversion.width - length : 0;

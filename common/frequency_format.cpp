@@ -1,9 +1,7 @@
 #include "common/frequency_format.h"
 
-#include <charconv>
-#include <cstring>
-
 #include "common/conversions.h"
+#include "common/exact_decimal.h"
 #include "common/fixed_format.h"
 #include "module/host_contract.h"
 #include "module/platform.h"
@@ -26,12 +24,10 @@ constexpr int digit_group(std::uint32_t word, int shift)
 }
 
 // Reads the intermediate text as atof would, but with '.' whatever the locale.
-// The text is always digits around at most one point, so the parse never fails.
+// The text is always digits around at most one point, 11 at the most.
 double parse_intermediate(const char* text)
 {
-    double value = 0;
-    std::from_chars(text, text + std::strlen(text), value, std::chars_format::fixed);
-    return value;
+    return read_short_decimal(text);
 }
 
 }  // namespace
