@@ -30,7 +30,7 @@ constexpr int exit_failure = 1;
 
 const char usage[] =
     "usage: vindrel-host [--module PATH] run FILE\n"
-    "       vindrel-host [--module PATH] soak --cycles N [--seed S] [--reloads R]\n"
+    "       vindrel-host [--module PATH] soak --cycles N [--seed S] [--reloads R] [--check-memory 0|1]\n"
 #if defined(VINDREL_WITH_RENDER)
     "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
     "                    [--scale N] --out FILE.png\n"
@@ -69,6 +69,8 @@ int soak_command(const std::string& module_path, const std::vector<std::string>&
             options.seed = value;
         else if (name == "--reloads" && value <= 1000000)
             options.reloads = static_cast<int>(value);
+        else if (name == "--check-memory" && value <= 1)
+            options.check_memory = value == 1;
         else {
             std::cerr << "vindrel-host: unknown soak option " << name << "\n" << usage;
             return exit_usage;

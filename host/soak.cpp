@@ -187,12 +187,13 @@ bool SoakResult::held() const
            breaches.events_outside_handlers == 0 && breaches.texts_unterminated == 0 &&
            breaches.texts_past_capacity == 0 && loads_not_fresh == 0 && unloads_left_mapped == 0 &&
            (reloads == 0 || states_changed == reloads) &&
-           (memory_warm_kib < 0 || memory_end_kib - memory_warm_kib <= allowed_growth_kib);
+           (!memory_checked || memory_warm_kib < 0 || memory_end_kib - memory_warm_kib <= allowed_growth_kib);
 }
 
 SoakResult run_soak(const std::string& module_path, const SoakOptions& options, std::ostream& out)
 {
     SoakResult result;
+    result.memory_checked = options.check_memory;
     Random random(options.seed);
     auto load = [&]() -> std::unique_ptr<Panel> {
         auto module = LoadedModule::load(module_path, result.error);
@@ -260,7 +261,8 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         << "\ntexts_past_capacity=" << result.breaches.texts_past_capacity << "\nreloads=" << result.reloads
         << "\nstates_changed=" << result.states_changed << "\nloads_not_fresh=" << result.loads_not_fresh
         << "\nunloads_left_mapped=" << result.unloads_left_mapped << "\nmemory_warm_kib=" << result.memory_warm_kib
-        << "\nmemory_end_kib=" << result.memory_end_kib << "\n";
+        << "\nmemory_end_kib=" << result.memory_end_kib
+        << "\nmemory_checked=" << (result.memory_checked ? "yes" : "no") << "\n";
     if (!result.error.empty())
         out << "error=" << result.error << "\n";
     out << "held=" << (result.held() ? "yes" : "no") << "\n";

@@ -15,6 +15,8 @@ struct SoakOptions {
     long long cycles = 0;
     std::uint64_t seed = 1;
     int reloads = 0;
+    // Off under the sanitizers, whose runtime keeps memory for every library it has loaded.
+    bool check_memory = true;
 };
 
 struct SoakResult {
@@ -30,6 +32,7 @@ struct SoakResult {
     int states_changed = 0;        // loads whose clicks did change what the gauges show
     long memory_warm_kib = -1;     // resident set after the first reloads
     long memory_end_kib = -1;      // and after the last one
+    bool memory_checked = true;
     std::string error;
 
     bool held() const;
