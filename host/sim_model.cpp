@@ -181,33 +181,19 @@ void write_adf(TokenStore& t, const AdfDigits& d)
     t.set_word(adf_ext_token, group(d.hundreds / 10, 8) | group(d.tenths, 0));
 }
 
-void adf_hundreds(TokenStore& t, const EventRow& row)
+// One ADF digit stepped by the row's amount, wrapping within its range.
+template <int AdfDigits::*digit_of, int low, int high>
+void adf_step(TokenStore& t, const EventRow& row)
 {
     AdfDigits d = read_adf(t);
-    d.hundreds = wrap(d.hundreds + row.amount, adf_low_hundreds, adf_high_hundreds);
+    d.*digit_of = wrap(d.*digit_of + row.amount, low, high);
     write_adf(t, d);
 }
 
-void adf_tens(TokenStore& t, const EventRow& row)
-{
-    AdfDigits d = read_adf(t);
-    d.tens = wrap(d.tens + row.amount, 0, 9);
-    write_adf(t, d);
-}
-
-void adf_units(TokenStore& t, const EventRow& row)
-{
-    AdfDigits d = read_adf(t);
-    d.units = wrap(d.units + row.amount, 0, 9);
-    write_adf(t, d);
-}
-
-void adf_tenths(TokenStore& t, const EventRow& row)
-{
-    AdfDigits d = read_adf(t);
-    d.tenths = wrap(d.tenths + row.amount, 0, 9);
-    write_adf(t, d);
-}
+constexpr auto adf_hundreds = adf_step<&AdfDigits::hundreds, adf_low_hundreds, adf_high_hundreds>;
+constexpr auto adf_tens = adf_step<&AdfDigits::tens, 0, 9>;
+constexpr auto adf_units = adf_step<&AdfDigits::units, 0, 9>;
+constexpr auto adf_tenths = adf_step<&AdfDigits::tenths, 0, 9>;
 
 // Transponder digits are octal: 0 to 7, wrapping; a group above 7 steps to 0.
 void xpndr_digit(TokenStore& t, const EventRow& row)

@@ -23,7 +23,7 @@ void put32(std::vector<std::uint8_t>& d, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-struct DibSpec {
+struct DibLayout {
     std::int32_t width, height;  // negative height: rows stored top-down
     std::uint16_t bits;
     std::vector<DibPixel> palette;  // written blue, green, red, 0; its size goes into biClrUsed
@@ -33,7 +33,7 @@ struct DibSpec {
     std::uint32_t header_bytes = 40;
 };
 
-std::vector<std::uint8_t> make_dib(const DibSpec& s) {
+std::vector<std::uint8_t> make_dib(const DibLayout& s) {
     std::vector<std::uint8_t> d;
     put32(d, s.header_bytes);
     put32(d, static_cast<std::uint32_t>(s.width));
@@ -58,7 +58,7 @@ constexpr DibPixel red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255,
 
 struct GoodCase {
     const char* name;
-    DibSpec spec;
+    DibLayout layout;
     std::vector<DibPixel> expected;  // top row first
 };
 
@@ -85,11 +85,11 @@ TEST(DibDecoder, DecodesHandMadeBitmaps) {
     for (const GoodCase& c : good_cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        const auto img = vindrel::decode_dib(make_dib(c.spec), error);
+        const auto img = vindrel::decode_dib(make_dib(c.layout), error);
         ASSERT_TRUE(img.has_value()) << error;
-        EXPECT_EQ(img->width, c.spec.width);
-        EXPECT_EQ(img->height, std::abs(c.spec.height));
-        EXPECT_EQ(img->bits_per_pixel, c.spec.bits);
+        EXPECT_EQ(img->width, c.layout.width);
+        EXPECT_EQ(img->height, std::abs(c.layout.height));
+        EXPECT_EQ(img->bits_per_pixel, c.layout.bits);
         EXPECT_TRUE(img->pixels == c.expected);
     }
 }
@@ -106,13 +106,13 @@ std::vector<std::uint8_t> truncated(std::vector<std::uint8_t> d, std::size_t dro
 }
 
 std::vector<BadCase> bad_cases() {
-    const DibSpec ok8{3, 1, 8, {red, green, blue}, {2, 0, 1, 0}};
-    DibSpec planes = ok8; planes.planes = 2;
-    DibSpec rle = ok8; rle.compression = 1;
-    DibSpec depth16 = ok8; depth16.bits = 16;
-    DibSpec core = ok8; core.header_bytes = 12;
-    DibSpec zero_width = ok8; zero_width.width = 0;
-    DibSpec index = ok8; index.rows = {3, 0, 1, 0};
+    const DibLayout ok8{3, 1, 8, {red, green, blue}, {2, 0, 1, 0}};
+    DibLayout planes = ok8; planes.planes = 2;
+    DibLayout rle = ok8; rle.compression = 1;
+    DibLayout depth16 = ok8; depth16.bits = 16;
+    DibLayout core = ok8; core.header_bytes = 12;
+    DibLayout zero_width = ok8; zero_width.width = 0;
+    DibLayout index = ok8; index.rows = {3, 0, 1, 0};
     return {
         {"empty", {}, "no header at all"},
         {"header_cut", truncated(make_dib(ok8), 30), "header shorter than 40 bytes"},
