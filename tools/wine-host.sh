@@ -2,6 +2,7 @@
 # Runs the Windows host under Wine on the real Vindrel.gau, with Linux paths.
 # Usage: wine-host.sh WIN32_BUILD_DIR [--module PATH] run SCENARIO
 #        wine-host.sh WIN32_BUILD_DIR --init     (create the Wine prefix once)
+#        wine-host.sh WIN32_BUILD_DIR --program NAME.exe FILE   (another program of the build, on a file)
 set -eu
 build=$(cd "$1" && pwd)
 shift
@@ -12,6 +13,10 @@ if [ "${1:-}" = "--init" ]; then
   wineboot --init >/dev/null 2>&1
   wineserver -w
   exit 0
+fi
+if [ "${1:-}" = "--program" ]; then
+  [ -f "$build/$2" ] || { echo "no $build/$2: build the win32 preset first" >&2; exit 1; }
+  exec wine "$build/$2" "$(winepath -w "$3")"
 fi
 [ -f "$build/vindrel-host.exe" ] || { echo "no $build/vindrel-host.exe: build the win32 preset first" >&2; exit 1; }
 args=()
