@@ -9,7 +9,6 @@
 namespace vindrel::test {
 namespace {
 
-constexpr double inf_value = std::numeric_limits<double>::infinity();
 
 std::string event_line(std::uint32_t event)
 {
@@ -281,7 +280,7 @@ const LightRow nav_act_rows[] = {
     {"half, on", 1, 0.5, 1.0},
     {"one, on", 1, 1.0, 1.0},
     {"tiny positive, on", 1, 1e-300, 1.0},
-    {"infinity, on", 1, inf_value, 1.0},
+    {"infinity, on", 1, infinity, 1.0},
     {"zero, on", 1, 0.0, 0.0},
     {"negative zero, on", 1, -0.0, 0.0},
     {"negative, on", 1, -1.0, 0.0},
