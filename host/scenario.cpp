@@ -224,6 +224,10 @@ bool ScenarioRunner::run_line(std::string_view line, std::string& reason)
             reason = "reload takes no arguments";
             return false;
         }
+        if (!reload_) {
+            reason = "this run cannot reload the module";
+            return false;
+        }
         flush_trace();
         panel_.reset();
         std::string error;
