@@ -2,6 +2,12 @@
 // printed as integers, read back as a number, rounded to a 32-bit float and
 // printed with the readout's fixed format. Only the low 16 bits of a word count;
 // groups above 9 print as two digits and shift the ones after them.
+//
+// The routines run on the panel thread for every readout of every frame, so a
+// word whose groups are all decimal digits takes a direct path: its text is its
+// own digits, which the float rounding cannot change (the nearest float of
+// 1ab.cd, of abcd.e up to 9999.9 and of abcd lies far closer than half a unit
+// of the last printed digit). Every other word takes the literal path.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +24,14 @@ void format_adf_frequency(std::uint32_t hundreds_word, std::uint32_t thousands_t
 // "%d%d%d%d" of the four groups, then "%04.0f", whose zeros give back the
 // leading zeros the parse drops: 0x0123 gives 0123.
 void format_xpndr_code(std::uint32_t word, char* out);
+
+// The same three routines taking the literal path for every word: integer
+// print, parse, nearest float, fixed print. The direct path must match these
+// text for text.
+namespace literal {
+void format_navcom_frequency(std::uint32_t word, char* out);
+void format_adf_frequency(std::uint32_t hundreds_word, std::uint32_t thousands_tenths_word, char* out);
+void format_xpndr_code(std::uint32_t word, char* out);
+}  // namespace literal
 
 }  // namespace vindrel

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/frequency_format.h"
@@ -428,6 +429,46 @@ void check_every_word()
     ::testing::Test::RecordProperty("navcom_halfway_same_as_glibc", navcom.halfway_same_as_reference);
     std::printf("halfway NAV/COM words: %d, printed as glibc prints them: %d\n", navcom.halfway,
                 navcom.halfway_same_as_reference);
+}
+
+// Words of decimal digits take a direct path; its text must be the literal
+// path's for every word and every ADF pair the routines can tell apart, with
+// the ignored bits set too, so the shortcut can never change what is shown.
+TEST(EveryWord, TheDirectPathPrintsWhatTheLiteralPathPrints)
+{
+    int failures = 0;
+    const auto compare = [&failures](const char* what, std::uint32_t input, const TextBuffer& direct,
+                                     const TextBuffer& literal) {
+        if (std::memcmp(direct.text, literal.text, sizeof direct.text) != 0 && failures++ < 10)
+            ADD_FAILURE() << what << " input 0x" << std::hex << input << ": " << direct.text << ", literal path "
+                          << literal.text;
+    };
+    for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+        for (const std::uint32_t word : {w, w | stray_high_bits(w)}) {
+            TextBuffer direct, by_literal;
+            format_navcom_frequency(word, direct.text);
+            literal::format_navcom_frequency(word, by_literal.text);
+            compare("navcom", word, direct, by_literal);
+            TextBuffer code, code_by_literal;
+            format_xpndr_code(word, code.text);
+            literal::format_xpndr_code(word, code_by_literal.text);
+            compare("xpndr", word, code, code_by_literal);
+        }
+    }
+    for (std::uint32_t i = 0; i < adf_used_combinations; ++i) {
+        std::uint32_t s, t;
+        adf_pair(i, s, t);
+        // Every ignored bit of both words set, to the pair's own pattern.
+        const std::uint32_t s_noise = (stray_high_bits(i) | (i << 12)) & 0xFFFFF000u;
+        const std::uint32_t t_noise = (stray_high_bits(i * 7u) | ((i & 0xFFu) << 4)) & 0xFFFFF0F0u;
+        for (const auto& [hundreds, thousands_tenths] : {std::pair{s, t}, std::pair{s | s_noise, t | t_noise}}) {
+            TextBuffer direct, by_literal;
+            format_adf_frequency(hundreds, thousands_tenths, direct.text);
+            literal::format_adf_frequency(hundreds, thousands_tenths, by_literal.text);
+            compare("adf", i, direct, by_literal);
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 TEST(EveryWord, MatchesTheCLibraryInTheCLocale)
