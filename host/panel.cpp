@@ -6,6 +6,46 @@ namespace vindrel::host {
 
 Panel* Panel::active_ = nullptr;
 
+// Brackets a call into the module for the observer.
+class Panel::InModule {
+public:
+    explicit InModule(const Panel& panel) : observer_(panel.observer_)
+    {
+        if (observer_ != nullptr)
+            observer_->module_entered(observer_->context);
+    }
+    InModule(const InModule&) = delete;
+    InModule& operator=(const InModule&) = delete;
+    ~InModule()
+    {
+        if (observer_ != nullptr)
+            observer_->module_left(observer_->context);
+    }
+
+private:
+    const ModuleTimeObserver* observer_;
+};
+
+// Brackets a host service the module called: the module's time stops meanwhile.
+class Panel::InHostService {
+public:
+    explicit InHostService(const Panel& panel) : observer_(panel.observer_)
+    {
+        if (observer_ != nullptr)
+            observer_->module_left(observer_->context);
+    }
+    InHostService(const InHostService&) = delete;
+    InHostService& operator=(const InHostService&) = delete;
+    ~InHostService()
+    {
+        if (observer_ != nullptr)
+            observer_->module_entered(observer_->context);
+    }
+
+private:
+    const ModuleTimeObserver* observer_;
+};
+
 Panel::Panel(std::unique_ptr<LoadedModule> module) : module_(std::move(module))
 {
     static const PanelServices services = {&Panel::trigger_key_event, &Panel::lookup_var};
@@ -96,20 +136,28 @@ GaugeInstance* Panel::find_gauge(const std::string& name)
 
 void Panel::update(GaugeInstance& gauge)
 {
+    InModule in_module(*this);
     gauge.header->gauge_callback(gauge.header, service_pre_update, 0);
 }
 
 void Panel::draw(GaugeInstance& gauge)
 {
-    gauge.header->gauge_callback(gauge.header, service_pre_draw, 0);
+    {
+        InModule in_module(*this);
+        gauge.header->gauge_callback(gauge.header, service_pre_draw, 0);
+    }
     for (ElementInstance& element : gauge.elements) {
         in_element_callback_ = true;
         if (element.record->kind == ElementKind::icon) {
             auto* icon = reinterpret_cast<IconElement*>(element.record);
             refresh(icon->source);
             if (icon->callback != nullptr) {
-                element.picture = icon->callback(icon);
-                trace_.push_back(PictureDrawn{gauge.name, element.number, element.picture});
+                {
+                    InModule in_module(*this);
+                    element.picture = icon->callback(icon);
+                }
+                if (record_draws_)
+                    trace_.push_back(PictureDrawn{gauge.name, element.number, element.picture});
             }
         } else if (element.record->kind == ElementKind::string) {
             auto* string = reinterpret_cast<StringElement*>(element.record);
@@ -120,7 +168,10 @@ void Panel::draw(GaugeInstance& gauge)
             if (string->callback != nullptr) {
                 char* const text = element.text.get();
                 std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
-                string->callback(string);
+                {
+                    InModule in_module(*this);
+                    string->callback(string);
+                }
                 if (std::memchr(text, '\0', string_text_capacity) == nullptr)
                     ++breaches_.texts_unterminated;
                 for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i) {
@@ -130,7 +181,8 @@ void Panel::draw(GaugeInstance& gauge)
                     }
                 }
                 text[string_text_capacity - 1] = '\0';
-                trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get()});
+                if (record_draws_)
+                    trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get()});
             }
         }
         in_element_callback_ = false;
@@ -167,6 +219,7 @@ const MouseRect* Panel::click(GaugeInstance& gauge, std::int32_t x, std::int32_t
     const MousePoint point{x, y};
     for (int call = 0; call < calls; ++call) {
         in_mouse_handler_ = true;
+        InModule in_module(*this);
         rect->handler(&point, mouse_left_single);
         in_mouse_handler_ = false;
     }
@@ -187,6 +240,7 @@ std::uint32_t VINDREL_CALL Panel::trigger_key_event(std::uint32_t event, std::ui
         return 0;
     if (panel->in_element_callback_)
         ++panel->breaches_.services_in_element_callbacks;
+    InHostService in_host(*panel);
     if (!panel->in_mouse_handler_)
         ++panel->breaches_.events_outside_handlers;
     panel->trace_.push_back(EventSent{event, value});
@@ -198,6 +252,7 @@ void VINDREL_CALL Panel::lookup_var(ModuleVar* var)
     Panel* panel = active_;
     if (panel == nullptr || var == nullptr)
         return;
+    InHostService in_host(*panel);
     if (panel->in_element_callback_)
         ++panel->breaches_.services_in_element_callbacks;
     panel->refresh(*var);
@@ -208,6 +263,7 @@ void Panel::record_sound(const char* sound, std::uint32_t flags)
     Panel* panel = active_;
     if (panel == nullptr)
         return;
+    InHostService in_host(*panel);
     if (panel->in_element_callback_)
         ++panel->breaches_.services_in_element_callbacks;
     panel->trace_.push_back(SoundStarted{sound != nullptr ? sound : "", flags});

@@ -66,6 +66,15 @@ struct ContractBreaches {
 inline constexpr std::size_t text_guard_bytes = 32;
 inline constexpr char text_canary = '\xA5';
 
+// Told when the module starts and stops running: as each of its callbacks and
+// handlers is entered and left, and the other way round around each host
+// service it calls back, so only the module's own work lies in between.
+struct ModuleTimeObserver {
+    void (*module_entered)(void* context) = nullptr;
+    void (*module_left)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
 class Panel {
 public:
     // Takes a freshly loaded module: stores the services table in its
@@ -96,6 +105,12 @@ public:
 
     // The trace since the last take.
     std::vector<TraceEntry> take_trace();
+    // Whether draws add their pictures and texts to the trace (they do unless
+    // told otherwise); events and sounds are always traced. A live panel that
+    // only wants the events keeps its frames free of trace entries.
+    void record_draws(bool on) { record_draws_ = on; }
+    // Null stops the observing. The observer must outlive its use.
+    void observe_module_time(const ModuleTimeObserver* observer) { observer_ = observer; }
     const ContractBreaches& breaches() const { return breaches_; }
     const LoadedModule& module() const { return *module_; }
 
@@ -112,6 +127,10 @@ private:
     std::vector<GaugeInstance> gauges_;
     std::vector<TraceEntry> trace_;
     ContractBreaches breaches_;
+    class InModule;
+    class InHostService;
+    bool record_draws_ = true;
+    const ModuleTimeObserver* observer_ = nullptr;
     bool in_element_callback_ = false;
     bool in_mouse_handler_ = false;
     static Panel* active_;
