@@ -111,6 +111,56 @@ private:
 constexpr int mantissa_bits = 52;
 constexpr int exponent_bias = 1075;  // 1023 and the 52 fraction bits
 
+// round(mantissa * 10^precision * 2^exponent) with ties to even, where that
+// fits 64 bits: every readout's value. False where it does not.
+bool scale_in_64_bits(std::uint64_t mantissa, int exponent, int precision, std::uint64_t& scaled)
+{
+    std::uint64_t x = mantissa;
+    for (int i = 0; i < precision; ++i) {
+        if (x > UINT64_MAX / 10)
+            return false;
+        x *= 10;
+    }
+    if (exponent >= 0) {
+        if (exponent >= 64 || x > (UINT64_MAX >> exponent))
+            return false;
+        scaled = x << exponent;
+        return true;
+    }
+    const int shift = -exponent;
+    if (shift > 64) {
+        scaled = 0;  // x < 2^64, so x / 2^shift < 1/2
+        return true;
+    }
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t quotient = shift == 64 ? 0 : x >> shift;
+    const std::uint64_t remainder = shift == 64 ? x : x & ((half << 1) - 1);
+    scaled = quotient + (remainder > half || (remainder == half && (quotient & 1) != 0) ? 1 : 0);
+    return true;
+}
+
+// The digits of `scaled`, least significant first; returns their count.
+template <class Number>
+std::size_t reversed_digits(Number& scaled, char* reversed)
+{
+    std::size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + scaled.divide(10));
+    } while (!scaled.is_zero());
+    return count;
+}
+
+struct Small {
+    std::uint64_t value;
+    std::uint32_t divide(std::uint32_t divisor)
+    {
+        const auto remainder = static_cast<std::uint32_t>(value % divisor);
+        value /= divisor;
+        return remainder;
+    }
+    bool is_zero() const { return value == 0; }
+};
+
 }  // namespace
 
 std::size_t write_fixed_digits(double value, int precision, char (&out)[fixed_digits_capacity])
@@ -131,21 +181,23 @@ std::size_t write_fixed_digits(double value, int precision, char (&out)[fixed_di
         exponent = biased - exponent_bias;
     }
 
-    // The decimals wanted, as one integer: round(|value| * 10^precision).
-    BigUnsigned scaled(mantissa);
-    for (int i = 0; i < precision; ++i)
-        scaled.multiply(10);
-    if (exponent > 0)
-        scaled.shift_left(exponent);
-    else if (exponent < 0)
-        scaled.shift_right_rounding(-exponent);
-
-    // Its digits, least significant first, then reversed into place.
+    // The decimals wanted, as one integer: round(|value| * 10^precision), its
+    // digits least significant first, then reversed into place. 64 bits hold
+    // it for every readout; the wide integer is for the rest.
     char reversed[fixed_digits_capacity];
     std::size_t count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + scaled.divide(10));
-    } while (!scaled.is_zero());
+    if (Small small{}; mantissa == 0 || scale_in_64_bits(mantissa, exponent, precision, small.value)) {
+        count = reversed_digits(small, reversed);
+    } else {
+        BigUnsigned scaled(mantissa);
+        for (int i = 0; i < precision; ++i)
+            scaled.multiply(10);
+        if (exponent > 0)
+            scaled.shift_left(exponent);
+        else if (exponent < 0)
+            scaled.shift_right_rounding(-exponent);
+        count = reversed_digits(scaled, reversed);
+    }
     while (count < static_cast<std::size_t>(precision) + 1)
         reversed[count++] = '0';
 

@@ -62,6 +62,32 @@ TEST(PrintFixed, MatchesTheCLibraryOnRandomDoublesAndFloats)
     }
 }
 
+// Values scaled by the decimals land on either side of 64 bits and of a
+// 64-bit shift, where the printer changes from one integer width to the other:
+// the smallest and largest mantissas, ties and near-ties, at shifts 1 to 70 and
+// up to the top of 64 bits.
+TEST(PrintFixed, MatchesTheCLibraryAcrossThe64BitBoundaries)
+{
+    const double mantissas[] = {1, 3, 5, 0x1p52, 0x1p53 - 1, 0x1p52 + 1, 0x1.8p52, 0x1.0000000000001p52 * 1.5};
+    for (const char* format : {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%06.1f"}) {
+        for (const double m : mantissas) {
+            for (int shift = -70; shift <= 14; ++shift) {
+                const double value = std::ldexp(m, shift);
+                EXPECT_EQ(ours(format, value), theirs(format, value)) << format << " of " << m << " * 2^" << shift;
+                const double below = std::nextafter(value, 0.0);
+                EXPECT_EQ(ours(format, below), theirs(format, below)) << format << " of the double below " << value;
+            }
+        }
+    }
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = random();
+        const double value = std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(bits % 140) - 130);
+        const char* format = formats[i % std::size(formats)];
+        ASSERT_EQ(ours(format, value), theirs(format, value)) << format << " of " << value;
+    }
+}
+
 TEST(PrintFixed, NeverWritesPastItsCapacity)
 {
     const std::pair<std::size_t, const char*> rows[] = {{1, ""}, {2, "1"}, {4, "123"}, {8, "1234567"}};
