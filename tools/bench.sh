@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The cost of a panel frame, as docs/performance.md reports it: installs what
+# is missing, builds the Linux preset, runs the benchmarks (five repetitions,
+# interleaved, medians compared within the run), then counts the module's
+# instructions per gauge under callgrind. Extra arguments go to vindrel-bench
+# (Google Benchmark flags, such as --benchmark_filter=format).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup.sh >/dev/null
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target vindrel-bench vindrel-frame-cost vindrel_module -j "$(nproc)" >/dev/null
+
+echo "== machine"
+echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
+echo "compiler: $(c++ --version | head -1)"
+echo
+echo "== benchmarks"
+build/linux/tests/bench/vindrel-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_color=false "$@"
+echo
+echo "== module instructions per frame (callgrind)"
+tools/frame-instructions.sh build/linux 1000
