@@ -23,20 +23,33 @@ for dump in "$out"/callgrind.out.*; do
        /^totals: /{ if (name != "") print name, $2 }' "$dump"
 done >"$out/totals"
 
+# The program's lines read "STATE WHAT STARTS"; each count loses what its
+# starts of counting cost, as measured around nothing ("all counting").
 awk -v frames="$frames" '
-  FNR == NR { if (NR > 1) { state[$1] = 1; gauge = $2; if (!(gauge in seen)) { seen[gauge] = 1; order[++n] = gauge } } next }
+  FNR == NR {
+    if (NF == 3) { starts[$1 " " $2] = $3; if ($1 != "all" && !($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
+    next
+  }
   { count[$1 " " $2] = $3 }
   END {
+    if (!("all counting" in count) || starts["all counting"] == 0) { print "frame-instructions: no count for the counting" > "/dev/stderr"; exit 1 }
+    per_start = count["all counting"] / starts["all counting"]
     printf "| Gauge | In flight | Avionics off |\n|---|---:|---:|\n"
     for (i = 1; i <= n; ++i) {
-      g = order[i]; label = g == "frame" ? "**whole frame**" : g
-      if (g == "frame") {
-        printf "| sum of the gauges | %d | %d |\n", sum["lively"], sum["off"]
+      g = order[i]
+      for (s = 0; s < 2; ++s) {
+        state = s == 0 ? "lively" : "off"
+        key = state " " g
+        if (!(key in count)) { print "frame-instructions: no count for " key > "/dev/stderr"; exit 1 }
+        net[s] = (count[key] - starts[key] * per_start) / frames
       }
-      printf "| %s | %d | %d |\n", label, count["lively " g] / frames, count["off " g] / frames
-      if (g != "frame") { sum["lively"] += count["lively " g] / frames; sum["off"] += count["off " g] / frames }
-      if (!(("lively " g) in count) || !(("off " g) in count)) missing = missing " " g
+      if (g == "frame")
+        printf "| sum of the gauges | %.0f | %.0f |\n| **whole frame** | %.0f | %.0f |\n", sum[0], sum[1], net[0], net[1]
+      else {
+        printf "| %s | %.0f | %.0f |\n", g, net[0], net[1]
+        sum[0] += net[0]; sum[1] += net[1]
+      }
     }
-    printf "\nModule instructions per frame (update, draw and every element callback), %d frames each, host services excluded.\n", frames
-    if (missing != "") { print "frame-instructions: no count for" missing > "/dev/stderr"; exit 1 }
+    printf "\nThe module'"'"'s own instructions per frame (update, draw and every element callback), %d frames each;\n", frames
+    printf "host services are not counted, and the counting'"'"'s own cost (%.0f instructions a call) is taken away.\n", per_start
   }' "$out/order" "$out/totals"
