@@ -114,6 +114,7 @@ bool LivePanel::load(std::string& error)
     // The old module goes first: loading the same file while it is still
     // loaded would hand back the same library, its flags untouched.
     held_.reset();
+    renderer_.reset();
     panel_.reset();
     auto module = LoadedModule::load(module_path_, error);
     if (module == nullptr)
@@ -429,8 +430,12 @@ bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string
         return false;
     }
     if (frame_cycle_ != cycles_ || frame_scale_ != scale) {
-        auto canvas = render(*panel_, "", *bitmaps_, *font_, scale, error);
-        if (canvas == nullptr || !encode_png(*canvas, frame_, error))
+        if (renderer_ == nullptr || renderer_->scale() != scale) {
+            renderer_ = StackRenderer::make(*panel_, "", *bitmaps_, *font_, scale, error);
+            if (renderer_ == nullptr)
+                return false;
+        }
+        if (!encode_png(renderer_->draw(), frame_, error))
             return false;
         frame_cycle_ = cycles_;
         frame_scale_ = scale;

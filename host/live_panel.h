@@ -100,6 +100,9 @@ private:
     std::uint64_t cycles_ = 0;
     std::uint64_t unknown_events_ = 0;
     std::uint64_t loads_ = 0;
+    // Draws the frames; it points into the panel, so every load drops it,
+    // and a frame at another scale makes a new one.
+    std::unique_ptr<StackRenderer> renderer_;
     // The last frame, kept until the panel draws again.
     std::vector<std::uint8_t> frame_;
     std::uint64_t frame_cycle_ = ~0ull;
