@@ -1,0 +1,230 @@
+// The renderer allocates nothing per frame: the whole stack, kept at scales 1
+// and 2, drawn through frames of changing frequencies, codes, readouts, lights
+// and power, with every malloc, calloc, realloc and operator new in the
+// process counted while draw() runs. A text whose glyphs the font has not yet
+// made may allocate once, so a warm-up of frames from the same kind of states
+// shows the font every character at every size first.
+//   vindrel_render_allocations MODULE RESOURCE_DIR
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/render.h"
+
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+extern "C" void __libc_free(void*);
+
+namespace {
+
+bool counting = false;
+long long allocations = 0;
+
+void count_allocation()
+{
+    if (counting)
+        ++allocations;
+}
+
+template <class Call>
+long long allocations_in(Call call)
+{
+    allocations = 0;
+    counting = true;
+    call();
+    counting = false;
+    return allocations;
+}
+
+}  // namespace
+
+extern "C" void* malloc(std::size_t size)
+{
+    count_allocation();
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size)
+{
+    count_allocation();
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* block, std::size_t size)
+{
+    count_allocation();
+    return __libc_realloc(block, size);
+}
+extern "C" void free(void* block)
+{
+    __libc_free(block);
+}
+void* operator new(std::size_t size)
+{
+    count_allocation();
+    if (void* block = __libc_malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept
+{
+    __libc_free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    __libc_free(block);
+}
+
+namespace {
+
+using namespace vindrel::host;
+
+constexpr int warm_up_frames = 300;
+constexpr int counted_frames = 1000;
+constexpr int power_failure_every = 97;  // frames; a prime, so failures fall on every kind of state
+
+std::uint64_t state = 1;
+std::uint64_t next_random()
+{
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+int random_below(int n)
+{
+    return static_cast<int>(next_random() % static_cast<std::uint64_t>(n));
+}
+// A word of four packed decimal digits, each below `base`.
+std::uint32_t random_digits(int base)
+{
+    std::uint32_t word = 0;
+    for (int digit = 0; digit < 4; ++digit)
+        word = word << 4 | static_cast<std::uint32_t>(random_below(base));
+    return word;
+}
+
+// Each unit's ON button, as docs/lively.scn presses them.
+struct Press {
+    const char* gauge;
+    int x, y;
+};
+const Press on_buttons[] = {
+    {"NavCom1", 25, 80}, {"NavCom2", 25, 80}, {"ADF", 215, 50}, {"DME", 225, 55}, {"XPNR", 225, 60}, {"AP", 230, 60},
+};
+const Press scale_switches[] = {{"OAT", 5, 15}, {"DME", 160, 60}};  // Celsius/Fahrenheit, knots/minutes
+
+const std::uint32_t navcom_word_tokens[] = {23, 617, 24, 872, 870, 871, 27, 873};
+const std::uint32_t light_tokens[] = {874, 875, 876, 877, 878, 879, 880, 881, 49, 58, 103, 105, 106, 108, 112, 113};
+
+void press(Panel& panel, const Press& button)
+{
+    if (GaugeInstance* gauge = panel.find_gauge(button.gauge))
+        panel.click(*gauge, button.x, button.y);
+}
+
+// A new state for the next frame, and the panel's cycle that draws it.
+void next_state(Panel& panel, int frame)
+{
+    for (const std::uint32_t token : navcom_word_tokens)
+        panel.set_word(token, random_digits(10));
+    panel.set_word(16, random_digits(10));
+    panel.set_word(18, random_digits(10));
+    panel.set_word(38, random_digits(8));
+    panel.set_word(355, 1 + static_cast<std::uint32_t>(random_below(2)));
+    panel.set_value(372, random_below(2000) / 10.0);  // DME distance, nm
+    panel.set_value(373, random_below(400));          // speed to the station, kt
+    panel.set_value(374, random_below(100));          // time to the station, min
+    panel.set_value(832, random_below(200));          // ground speed, m/s
+    panel.set_value(350, (random_below(121) - 60) / 256.0);  // outside air: the gauge reads 256ths
+    panel.set_value(109, random_below(1000) * 100);
+    panel.set_value(120, (random_below(199) - 99) * 100);
+    for (const std::uint32_t token : light_tokens)
+        panel.set_value(token, random_below(2));
+    if (random_below(8) == 0)
+        press(panel, scale_switches[random_below(std::size(scale_switches))]);
+    // A power failure switches every unit off until its ON is pressed again.
+    const bool failing = frame % power_failure_every == 0;
+    panel.set_value(773, failing ? 0 : 1);
+    if (frame % power_failure_every == 1) {
+        for (const Press& button : on_buttons)
+            press(panel, button);
+    }
+    panel.cycle();
+    panel.take_trace();
+}
+
+int fail(const char* why)
+{
+    std::fprintf(stderr, "%s\n", why);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s MODULE RESOURCE_DIR\n", argv[0]);
+        return 64;
+    }
+    // The counter counts: an allocation made while counting shows.
+    if (allocations_in([] { std::free(std::malloc(16)); }) != 1 ||
+        allocations_in([] { delete new int(1); }) != 1)
+        return fail("the allocation counter does not count");
+
+    std::string error;
+    auto module = LoadedModule::load(argv[1], error);
+    auto bitmaps = module != nullptr ? BitmapLibrary::for_module(argv[1], argv[2], error) : nullptr;
+    auto font = bitmaps != nullptr ? SegmentFont::load(error) : nullptr;
+    if (font == nullptr)
+        return fail(error.c_str());
+    Panel panel(std::move(module));
+    panel.set_value(773, 1);
+    panel.cycle();
+    for (const Press& button : on_buttons)
+        press(panel, button);
+    panel.cycle();
+    panel.take_trace();
+
+    std::vector<std::unique_ptr<StackRenderer>> renderers;
+    for (const int scale : {1, 2}) {
+        renderers.push_back(StackRenderer::make(panel, "", *bitmaps, *font, scale, error));
+        if (renderers.back() == nullptr)
+            return fail(error.c_str());
+    }
+    // The counter sees the draw's own allocations: the first frame fills the
+    // empty glyph cache.
+    const long long first_frame = allocations_in([&] { renderers.front()->draw(); });
+    std::printf("first_frame_allocations=%lld\n", first_frame);
+    if (first_frame == 0)
+        return fail("the first frame, with an empty glyph cache, counted no allocation");
+
+    for (int frame = 0; frame < warm_up_frames; ++frame) {
+        next_state(panel, frame);
+        for (auto& renderer : renderers)
+            renderer->draw();
+    }
+    // Every counted frame shows a picture the one before did not, so each
+    // brings the renderer new texts and lights.
+    const auto& shown = renderers.front()->draw();
+    std::vector<std::uint8_t> previous(shown.bytes().begin(), shown.bytes().end());
+    int repeated_frames = 0;
+    long long counted = 0;
+    for (int frame = 0; frame < counted_frames; ++frame) {
+        next_state(panel, frame);
+        for (auto& renderer : renderers)
+            counted += allocations_in([&] { renderer->draw(); });
+        const auto bytes = shown.bytes();
+        repeated_frames += std::equal(bytes.begin(), bytes.end(), previous.begin());
+        std::copy(bytes.begin(), bytes.end(), previous.begin());
+    }
+    std::printf("frames=%d\nrenderers=%zu\nrepeated_frames=%d\nallocations=%lld\n", counted_frames,
+                renderers.size(), repeated_frames, counted);
+    if (repeated_frames != 0)
+        return fail("a counted frame showed the same picture as the frame before it");
+    return counted == 0 ? 0 : 1;
+}
