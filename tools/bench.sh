@@ -17,7 +17,7 @@ echo "compiler: $(c++ --version | head -1)"
 echo
 echo "== benchmarks"
 build/linux/tests/bench/vindrel-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true --benchmark_color=false "$@"
+  --benchmark_enable_random_interleaving=true "$@"
 echo
 echo "== module instructions per frame (callgrind)"
 tools/frame-instructions.sh build/linux 1000

@@ -6,6 +6,7 @@
 // within this one run, with the targets each must meet.
 //   vindrel-bench [--module FILE] [--scenario FILE] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/frequency_format.h"
+#include "host/render.h"
 #include "module/host_contract.h"
 #include "tests/bench/bench_panel.h"
 #include "tests/bench/limits.h"
@@ -215,12 +217,45 @@ void panel_frame(benchmark::State& state, host::Panel* panel)
 }
 
 // ---------------------------------------------------------------------------
+// The render of the stack, and a copy of the pixels it makes
+
+void render_stack(benchmark::State& state, host::StackRenderer* renderer)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const host::Canvas& canvas = renderer->draw();
+        benchmark::DoNotOptimize(canvas.bytes().data());
+        benchmark::ClobberMemory();
+        bytes = canvas.bytes().size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void copy_pixels(benchmark::State& state, host::StackRenderer* renderer)
+{
+    const auto frame = renderer->draw().bytes();
+    std::vector<std::uint8_t> copy(frame.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), frame.data(), frame.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
+}
+
+// The renderers measured, one a scale.
+constexpr int render_scales[] = {1, 2};
+
+// ---------------------------------------------------------------------------
 // The ratio table
 
 // Keeps each benchmark's CPU time per iteration: the median of the
 // repetitions where there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so a saved run reads as plain text.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -270,6 +305,13 @@ int print_ratios(const RatioReporter& reporter)
         ratios.push_back({std::string(r.name) + ": literal path / direct, every word", base + "literal/every",
                           base + "direct/every", 0, 0});
     }
+    for (const int scale : render_scales) {
+        const std::string at = "/scale:" + std::to_string(scale);
+        ratios.push_back({"render of the stack / memcpy of its pixels, scale " + std::to_string(scale),
+                          "render/stack" + at, "render/memcpy" + at, 0, 10});
+    }
+    ratios.push_back({"panel frame through the host / memcpy of the stack's pixels, scale 1", "frame/panel",
+                      "render/memcpy/scale:1", 0, 0});
     std::printf("\n| Ratio (one run, CPU time) | Measured | Target | |\n|---|---|---|---|\n");
     int missed = 0;
     for (const Ratio& ratio : ratios) {
@@ -301,6 +343,7 @@ int print_ratios(const RatioReporter& reporter)
 int main(int argc, char** argv)
 {
     using namespace vindrel::bench;
+    namespace host = vindrel::host;
     std::string module = VINDREL_MODULE_PATH;
     std::string scenario = std::string(VINDREL_SOURCE_DIR) + "/docs/lively.scn";
     // Our own options first; the rest are Google Benchmark's.
@@ -328,6 +371,24 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::RegisterBenchmark("frame/panel", panel_frame, &lively->panel());
+
+    auto bitmaps = host::BitmapLibrary::for_module(module, std::string(VINDREL_SOURCE_DIR) + "/resources", error);
+    auto font = bitmaps != nullptr ? host::SegmentFont::load(error) : nullptr;
+    if (font == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::vector<std::unique_ptr<host::StackRenderer>> renderers;
+    for (const int scale : render_scales) {
+        renderers.push_back(host::StackRenderer::make(lively->panel(), "", *bitmaps, *font, scale, error));
+        if (renderers.back() == nullptr) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        const std::string at = "/scale:" + std::to_string(scale);
+        benchmark::RegisterBenchmark(("render/stack" + at).c_str(), render_stack, renderers.back().get());
+        benchmark::RegisterBenchmark(("render/memcpy" + at).c_str(), copy_pixels, renderers.back().get());
+    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
