@@ -120,6 +120,9 @@ bool LivePanel::load(std::string& error)
     if (module == nullptr)
         return false;
     panel_ = std::make_unique<Panel>(std::move(module));
+    // The page reads pictures and texts from the elements; only events and
+    // sounds need the trace, so the frames add nothing to it.
+    panel_->record_draws(false);
     ++loads_;
     const SimSettings settings = model_.settings();
     model_ = SimModel();
