@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The cost of a panel frame, as docs/performance.md reports it: installs what
 # is missing, builds the Linux preset, runs the benchmarks (five repetitions,
-# interleaved, medians compared within the run), then counts the module's
-# instructions per gauge under callgrind. Extra arguments go to vindrel-bench
-# (Google Benchmark flags, such as --benchmark_filter=format).
+# interleaved, medians compared within the run), then counts instructions
+# under callgrind: the readouts, and the module's own work per gauge. Extra
+# arguments go to vindrel-bench (Google Benchmark flags, such as
+# --benchmark_filter=format).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh >/dev/null
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target vindrel-bench vindrel-frame-cost vindrel_module -j "$(nproc)" >/dev/null
+cmake --build --preset linux --target vindrel-bench vindrel-instruction-counts vindrel_module -j "$(nproc)" >/dev/null
 
 echo "== machine"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
@@ -19,5 +20,5 @@ echo "== benchmarks"
 build/linux/tests/bench/vindrel-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true "$@"
 echo
-echo "== module instructions per frame (callgrind)"
-tools/frame-instructions.sh build/linux 1000
+echo "== instruction counts (callgrind)"
+tools/instruction-counts.sh build/linux 1000

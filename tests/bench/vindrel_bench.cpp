@@ -14,196 +14,41 @@
 #include <string>
 #include <vector>
 
-#include "common/frequency_format.h"
 #include "host/render.h"
 #include "module/host_contract.h"
 #include "tests/bench/bench_panel.h"
-#include "tests/bench/limits.h"
+#include "tests/bench/readouts.h"
 
 namespace vindrel::bench {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The words measured
+// The readout routines
 
-using WordRoutine = void (*)(std::uint32_t, char*);
-using PairRoutine = void (*)(std::uint32_t, std::uint32_t, char*);
-
-struct AdfPair {
-    std::uint32_t hundreds_word;         // token 16: hundreds, tens, units
-    std::uint32_t thousands_tenths_word;  // token 18: thousands, tenths
-};
-
-constexpr std::uint32_t packed_decimal(int value)
-{
-    std::uint32_t word = 0;
-    for (int shift = 0; shift < 16; shift += 4, value /= 10)
-        word |= static_cast<std::uint32_t>(value % 10) << shift;
-    return word;
-}
-
-// 0000 to 9999, as packed words: every frequency and code a radio shows.
-const std::vector<std::uint32_t>& decimal_words()
-{
-    static const std::vector<std::uint32_t> words = [] {
-        std::vector<std::uint32_t> w;
-        for (int value = 0; value <= 9999; ++value)
-            w.push_back(packed_decimal(value));
-        return w;
-    }();
-    return words;
-}
-
-const std::vector<std::uint32_t>& every_word()
-{
-    static const std::vector<std::uint32_t> words = [] {
-        std::vector<std::uint32_t> w;
-        for (std::uint32_t word = 0; word <= 0xFFFF; ++word)
-            w.push_back(word);
-        return w;
-    }();
-    return words;
-}
-
-// 0000.0 to 1700.0 kHz: every frequency the ADF shows without holding it.
-const std::vector<AdfPair>& decimal_adf_pairs()
-{
-    static const std::vector<AdfPair> pairs = [] {
-        std::vector<AdfPair> p;
-        for (int tenths_khz = 0; tenths_khz <= 17000; ++tenths_khz) {
-            const std::uint32_t digits = packed_decimal(tenths_khz / 10);
-            p.push_back({digits & 0x0FFFu, (digits & 0xF000u) >> 4 | static_cast<std::uint32_t>(tenths_khz % 10)});
-        }
-        return p;
-    }();
-    return pairs;
-}
-
-// The 2^20 pairs the routine can tell apart: token 16 bits 0-11, token 18 bits 0-3 and 8-11.
-const std::vector<AdfPair>& every_adf_pair()
-{
-    static const std::vector<AdfPair> pairs = [] {
-        std::vector<AdfPair> p;
-        for (std::uint32_t i = 0; i < (1u << 20); ++i)
-            p.push_back({i & 0xFFFu, ((i >> 12) & 0xFu) | (((i >> 16) & 0xFu) << 8)});
-        return p;
-    }();
-    return pairs;
-}
-
-void format_words(benchmark::State& state, WordRoutine routine, const std::vector<std::uint32_t>* words)
+void format_inputs(benchmark::State& state, Format format, const std::vector<Input>* inputs)
 {
     char out[string_text_capacity];
     for (auto _ : state) {
-        for (const std::uint32_t word : *words) {
-            routine(word, out);
+        for (const Input& input : *inputs) {
+            format(input.word, input.second_word, out);
             benchmark::DoNotOptimize(out);
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words->size()));
-}
-
-void format_pairs(benchmark::State& state, PairRoutine routine, const std::vector<AdfPair>* pairs)
-{
-    char out[string_text_capacity];
-    for (auto _ : state) {
-        for (const AdfPair& pair : *pairs) {
-            routine(pair.hundreds_word, pair.thousands_tenths_word, out);
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pairs->size()));
-}
-
-// Before anything is timed: each variant prints the texts it stands for, so a
-// fast wrong routine cannot pass for a fast one.
-bool same_texts(const char* what, WordRoutine routine, WordRoutine reference, const std::vector<std::uint32_t>& words)
-{
-    for (const std::uint32_t word : words) {
-        char a[string_text_capacity] = {}, b[string_text_capacity] = {};
-        routine(word, a);
-        reference(word, b);
-        if (std::strcmp(a, b) != 0) {
-            std::fprintf(stderr, "%s: word 0x%04X gives %s, the literal path %s\n", what, word, a, b);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool same_texts(const char* what, PairRoutine routine, PairRoutine reference, const std::vector<AdfPair>& pairs)
-{
-    for (const AdfPair& pair : pairs) {
-        char a[string_text_capacity] = {}, b[string_text_capacity] = {};
-        routine(pair.hundreds_word, pair.thousands_tenths_word, a);
-        reference(pair.hundreds_word, pair.thousands_tenths_word, b);
-        if (std::strcmp(a, b) != 0) {
-            std::fprintf(stderr, "%s: pair 0x%04X 0x%04X gives %s, the literal path %s\n", what, pair.hundreds_word,
-                         pair.thousands_tenths_word, a, b);
-            return false;
-        }
-    }
-    return true;
-}
-
-// One readout routine and everything it is measured against.
-struct Readout {
-    const char* name;
-    WordRoutine direct, literal, libc, digit_copy;
-    PairRoutine direct_pair, literal_pair, libc_pair, digit_copy_pair;
-};
-
-const Readout readouts[] = {
-    {"navcom", format_navcom_frequency, literal::format_navcom_frequency, libc_navcom_frequency,
-     copy_navcom_digits, nullptr, nullptr, nullptr, nullptr},
-    {"adf", nullptr, nullptr, nullptr, nullptr, format_adf_frequency, literal::format_adf_frequency,
-     libc_adf_frequency, copy_adf_digits},
-    {"xpndr", format_xpndr_code, literal::format_xpndr_code, libc_xpndr_code, copy_xpndr_digits, nullptr, nullptr,
-     nullptr, nullptr},
-};
-
-bool check_readouts()
-{
-    bool good = true;
-    for (const Readout& r : readouts) {
-        if (r.direct != nullptr) {
-            good &= same_texts(r.name, r.direct, r.literal, every_word());
-            good &= same_texts(r.name, r.libc, r.literal, every_word());
-            good &= same_texts(r.name, r.digit_copy, r.literal, decimal_words());
-        } else {
-            good &= same_texts(r.name, r.direct_pair, r.literal_pair, every_adf_pair());
-            good &= same_texts(r.name, r.libc_pair, r.literal_pair, every_adf_pair());
-            good &= same_texts(r.name, r.digit_copy_pair, r.literal_pair, decimal_adf_pairs());
-        }
-    }
-    return good;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * inputs->size()));
 }
 
 void register_readouts()
 {
-    for (const Readout& r : readouts) {
+    for (const Readout& r : all_readouts()) {
         const std::string base = std::string("format/") + r.name + "/";
-        if (r.direct != nullptr) {
-            const std::pair<const char*, WordRoutine> variants[] = {
-                {"direct", r.direct}, {"literal", r.literal}, {"libc", r.libc}, {"digit_copy", r.digit_copy}};
-            for (auto [variant, routine] : variants)
-                benchmark::RegisterBenchmark((base + variant + "/decimal").c_str(), format_words, routine,
-                                             &decimal_words());
-            for (auto [variant, routine] : {variants[0], variants[1]})
-                benchmark::RegisterBenchmark((base + variant + "/every").c_str(), format_words, routine,
-                                             &every_word());
-        } else {
-            const std::pair<const char*, PairRoutine> variants[] = {{"direct", r.direct_pair},
-                                                                    {"literal", r.literal_pair},
-                                                                    {"libc", r.libc_pair},
-                                                                    {"digit_copy", r.digit_copy_pair}};
-            for (auto [variant, routine] : variants)
-                benchmark::RegisterBenchmark((base + variant + "/decimal").c_str(), format_pairs, routine,
-                                             &decimal_adf_pairs());
-            for (auto [variant, routine] : {variants[0], variants[1]})
-                benchmark::RegisterBenchmark((base + variant + "/every").c_str(), format_pairs, routine,
-                                             &every_adf_pair());
-        }
+        const std::pair<const char*, Format> variants[] = {
+            {"direct", r.direct}, {"literal", r.literal}, {"libc", r.libc}, {"digit_copy", r.digit_copy}};
+        for (auto [variant, format] : variants)
+            benchmark::RegisterBenchmark((base + variant + "/decimal").c_str(), format_inputs, format,
+                                         &r.decimal_inputs());
+        for (auto [variant, format] : {variants[0], variants[1]})
+            benchmark::RegisterBenchmark((base + variant + "/every").c_str(), format_inputs, format,
+                                         &r.every_input());
     }
 }
 
@@ -294,7 +139,7 @@ struct Ratio {
 int print_ratios(const RatioReporter& reporter)
 {
     std::vector<Ratio> ratios;
-    for (const Readout& r : readouts) {
+    for (const Readout& r : all_readouts()) {
         const std::string base = std::string("format/") + r.name + "/";
         ratios.push_back({std::string(r.name) + ": literal path / direct", base + "literal/decimal",
                           base + "direct/decimal", 5, 0});
@@ -360,7 +205,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 64;
 
-    if (!check_readouts())
+    if (!readouts_agree())
         return 1;
     register_readouts();
 

@@ -1,11 +1,19 @@
-// The module's own instructions in a panel frame, gauge by gauge, for
-// callgrind: counting is on only while the module runs (host services it calls
-// back are left out), and each gauge's frames are dumped under its name.
-//   valgrind --tool=callgrind --collect-atstart=no vindrel-frame-cost MODULE FRAMES STATE=SCENARIO...
-// Each dump's trigger reads "STATE GAUGE" or "STATE frame" (every gauge updated,
-// then every gauge drawn), and "all counting": counting started and stopped
-// FRAMES times around nothing. Outside valgrind the counting calls do nothing, and
-// the program only checks that it can run.
+// Instruction counts for callgrind, which repeat exactly whatever else the
+// machine is doing: each readout variant over the inputs a unit shows, and the
+// module's own work in a panel frame, gauge by gauge. Counting is on only
+// while the code measured runs (for a frame, only while the module does: host
+// services it calls back are left out), and each measurement is dumped under
+// its own name.
+//   valgrind --tool=callgrind --collect-atstart=no vindrel-instruction-counts MODULE FRAMES STATE=SCENARIO...
+// Each dump's trigger and its line on stdout read
+//   "all counting STARTS"             counting started and stopped around nothing,
+//                                     FRAMES times: what the counting itself costs
+//   "readout NAME VARIANT INPUTS"     a readout variant over its decimal inputs
+//   "STATE GAUGE STARTS", "STATE frame STARTS"
+//                                     FRAMES frames of one gauge, or of every gauge
+//                                     updated, then every gauge drawn
+// Outside valgrind the counting calls do nothing, and the program only checks
+// that it can run.
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -13,6 +21,8 @@
 #include <string>
 
 #include "tests/bench/bench_panel.h"
+#include "tests/bench/readouts.h"
+#include "module/host_contract.h"
 
 namespace {
 
@@ -35,8 +45,11 @@ const vindrel::host::ModuleTimeObserver counting = {start_counting, stop_countin
 
 // Starts and stops counting as the panel does around a call, with nothing in
 // between: all that is counted is the counting's own cost.
-void count_nothing(const vindrel::host::ModuleTimeObserver* volatile observer)
+void count_nothing()
 {
+    // Read through a volatile pointer so the calls stay calls, as in the panel.
+    const vindrel::host::ModuleTimeObserver* volatile through = &counting;
+    const vindrel::host::ModuleTimeObserver* observer = through;
     observer->module_entered(observer->context);
     observer->module_left(observer->context);
 }
@@ -59,6 +72,28 @@ void zero()
     starts = 0;
 }
 
+void count_readouts()
+{
+    using vindrel::bench::Format;
+    using vindrel::bench::Input;
+    for (const vindrel::bench::Readout& r : vindrel::bench::all_readouts()) {
+        const std::pair<const char*, Format> variants[] = {
+            {"direct", r.direct}, {"literal", r.literal}, {"libc", r.libc}, {"digit_copy", r.digit_copy}};
+        const std::vector<Input>& inputs = r.decimal_inputs();
+        for (auto [variant, format] : variants) {
+            char out[vindrel::string_text_capacity];
+            zero();
+            start_counting(nullptr);
+            for (const Input& input : inputs)
+                format(input.word, input.second_word, out);
+            stop_counting(nullptr);
+            const std::string name = std::string("readout ") + r.name + " " + variant;
+            CALLGRIND_DUMP_STATS_AT(name.c_str());
+            std::printf("%s %zu\n", name.c_str(), inputs.size());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -76,8 +111,9 @@ int main(int argc, char** argv)
     std::printf("frames=%d\n", frames);
     zero();
     for (int i = 0; i < frames; ++i)
-        count_nothing(&counting);
+        count_nothing();
     dump("all", "counting");
+    count_readouts();
     for (int i = 3; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto equals = argument.find('=');
