@@ -1,7 +1,8 @@
-// The renderer allocates nothing per frame: the whole stack, kept at scales 1
-// and 2, drawn through frames of changing frequencies, codes, readouts, lights
-// and power, with every malloc, calloc, realloc and operator new in the
-// process counted while draw() runs. A text whose glyphs the font has not yet
+// A live panel's frame allocates nothing: the panel's cycle, its draws left
+// out of the trace as the live panel does, and the whole stack, kept at scales
+// 1 and 2, drawn through frames of changing frequencies, codes, readouts,
+// lights and power, with every malloc, calloc, realloc and operator new in the
+// process counted while the cycle and each draw() run. A text whose glyphs the font has not yet
 // made may allocate once, so a warm-up of frames from the same kind of states
 // shows the font every character at every size first.
 //   vindrel_render_allocations MODULE RESOURCE_DIR
@@ -126,7 +127,7 @@ void press(Panel& panel, const Press& button)
         panel.click(*gauge, button.x, button.y);
 }
 
-// A new state for the next frame, and the panel's cycle that draws it.
+// A new state for the next frame; the panel's cycle then draws it.
 void next_state(Panel& panel, int frame)
 {
     for (const std::uint32_t token : navcom_word_tokens)
@@ -153,8 +154,7 @@ void next_state(Panel& panel, int frame)
         for (const Press& button : on_buttons)
             press(panel, button);
     }
-    panel.cycle();
-    panel.take_trace();
+    panel.take_trace();  // the clicks' events and sounds
 }
 
 int fail(const char* why)
@@ -183,6 +183,7 @@ int main(int argc, char** argv)
     if (font == nullptr)
         return fail(error.c_str());
     Panel panel(std::move(module));
+    panel.record_draws(false);
     panel.set_value(773, 1);
     panel.cycle();
     for (const Press& button : on_buttons)
@@ -205,6 +206,7 @@ int main(int argc, char** argv)
 
     for (int frame = 0; frame < warm_up_frames; ++frame) {
         next_state(panel, frame);
+        panel.cycle();
         for (auto& renderer : renderers)
             renderer->draw();
     }
@@ -214,17 +216,19 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> previous(shown.bytes().begin(), shown.bytes().end());
     int repeated_frames = 0;
     long long counted = 0;
+    long long in_cycles = 0;
     for (int frame = 0; frame < counted_frames; ++frame) {
         next_state(panel, frame);
+        in_cycles += allocations_in([&] { panel.cycle(); });
         for (auto& renderer : renderers)
             counted += allocations_in([&] { renderer->draw(); });
         const auto bytes = shown.bytes();
         repeated_frames += std::equal(bytes.begin(), bytes.end(), previous.begin());
         std::copy(bytes.begin(), bytes.end(), previous.begin());
     }
-    std::printf("frames=%d\nrenderers=%zu\nrepeated_frames=%d\nallocations=%lld\n", counted_frames,
-                renderers.size(), repeated_frames, counted);
+    std::printf("frames=%d\nrenderers=%zu\nrepeated_frames=%d\ncycle_allocations=%lld\nallocations=%lld\n",
+                counted_frames, renderers.size(), repeated_frames, in_cycles, counted);
     if (repeated_frames != 0)
         return fail("a counted frame showed the same picture as the frame before it");
-    return counted == 0 ? 0 : 1;
+    return counted == 0 && in_cycles == 0 ? 0 : 1;
 }
