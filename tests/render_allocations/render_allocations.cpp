@@ -2,84 +2,31 @@
 // out of the trace as the live panel does, and the whole stack, kept at scales
 // 1 and 2, drawn through frames of changing frequencies, codes, readouts,
 // lights and power, with every malloc, calloc, realloc and operator new in the
-// process counted while the cycle and each draw() run. A text whose glyphs the font has not yet
-// made may allocate once, so a warm-up of frames from the same kind of states
-// shows the font every character at every size first.
+// process counted while the cycle and each draw() run. A text whose glyphs the
+// font has not yet made may allocate once, so a warm-up of frames from the
+// same kind of states shows the font every character at every size first.
 //   vindrel_render_allocations MODULE RESOURCE_DIR
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "host/render.h"
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void __libc_free(void*);
+#include "tests/support/allocation_counter.h"
 
 namespace {
-
-bool counting = false;
-long long allocations = 0;
-
-void count_allocation()
-{
-    if (counting)
-        ++allocations;
-}
 
 template <class Call>
 long long allocations_in(Call call)
 {
-    allocations = 0;
-    counting = true;
+    using namespace vindrel::test;
+    allocations_counted = 0;
+    counting_allocations = true;
     call();
-    counting = false;
-    return allocations;
+    counting_allocations = false;
+    return allocations_counted;
 }
-
-}  // namespace
-
-extern "C" void* malloc(std::size_t size)
-{
-    count_allocation();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    count_allocation();
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* block, std::size_t size)
-{
-    count_allocation();
-    return __libc_realloc(block, size);
-}
-extern "C" void free(void* block)
-{
-    __libc_free(block);
-}
-void* operator new(std::size_t size)
-{
-    count_allocation();
-    if (void* block = __libc_malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept
-{
-    __libc_free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    __libc_free(block);
-}
-
-namespace {
 
 using namespace vindrel::host;
 
@@ -171,9 +118,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s MODULE RESOURCE_DIR\n", argv[0]);
         return 64;
     }
-    // The counter counts: an allocation made while counting shows.
-    if (allocations_in([] { std::free(std::malloc(16)); }) != 1 ||
-        allocations_in([] { delete new int(1); }) != 1)
+    if (!vindrel::test::allocation_counter_counts())
         return fail("the allocation counter does not count");
 
     std::string error;

@@ -10,26 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "module/host_contract.h"
-
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void __libc_free(void*);
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
-bool in_module = false;
-long long module_allocations = 0;
-
-void count_allocation()
-{
-    if (in_module)
-        ++module_allocations;
-}
+// Allocations are counted while the module runs.
+bool& in_module = vindrel::test::counting_allocations;
 
 // Host services: they leave the module's count while they run.
 struct HostSide {
@@ -73,41 +62,6 @@ void module_call(Call call)
 
 }  // namespace
 
-extern "C" void* malloc(std::size_t size)
-{
-    count_allocation();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    count_allocation();
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* block, std::size_t size)
-{
-    count_allocation();
-    return __libc_realloc(block, size);
-}
-extern "C" void free(void* block)
-{
-    __libc_free(block);
-}
-void* operator new(std::size_t size)
-{
-    count_allocation();
-    if (void* block = __libc_malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept
-{
-    __libc_free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    __libc_free(block);
-}
-
 // The module's sounds arrive here, as from winmm on Windows.
 extern "C" __attribute__((visibility("default"))) int PlaySoundA(const char*, void*, std::uint32_t)
 {
@@ -124,13 +78,10 @@ int main(int argc, char** argv)
     const long long cycles = std::atoll(argv[2]);
     state = std::strtoull(argv[3], nullptr, 10);
 
-    // The counter counts: an allocation made as if by the module shows.
-    module_call([] { std::free(std::malloc(16)); });
-    if (module_allocations != 1) {
+    if (!vindrel::test::allocation_counter_counts()) {
         std::fprintf(stderr, "the allocation counter does not count\n");
         return 1;
     }
-    module_allocations = 0;
 
     void* handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -197,7 +148,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("cycles=%lld\nmodule_calls=%lld\nmodule_allocations=%lld\n", cycles, calls, module_allocations);
+    std::printf("cycles=%lld\nmodule_calls=%lld\nmodule_allocations=%lld\n", cycles, calls,
+                vindrel::test::allocations_counted);
     dlclose(handle);
-    return module_allocations == 0 ? 0 : 1;
+    return vindrel::test::allocations_counted == 0 ? 0 : 1;
 }
