@@ -14,6 +14,7 @@
 
 #include "host/render.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/split_mix.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ constexpr int power_failure_every = 97;  // frames; a prime, so failures fall on
 std::uint64_t state = 1;
 std::uint64_t next_random()
 {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return vindrel::test::split_mix_next(state);
 }
 int random_below(int n)
 {

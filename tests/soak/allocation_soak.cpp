@@ -14,6 +14,7 @@
 
 #include "module/host_contract.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/split_mix.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ struct HostSide {
 std::uint64_t state = 1;
 std::uint64_t next_random()
 {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return vindrel::test::split_mix_next(state);
 }
 
 std::uint64_t token_values[2048];  // by token modulo the size: enough to vary every read
