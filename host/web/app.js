@@ -17,21 +17,35 @@ let held = false;
 // press would leave the server holding the button.
 let mouseQueue = Promise.resolve();
 const inOrder = (send) => (mouseQueue = mouseQueue.then(send, send));
+// Changes the user made to the simulator's controls, and how many of them the
+// host has answered. Only an answer asked with every change answered, and no
+// change made since, may set a control on screen: any other could show it as
+// it was before the user's click, undoing the click until the next answer.
+let controlChanges = 0;
+let controlsAnswered = 0;
+const controlsKnown = () => (controlsAnswered === controlChanges ? controlChanges : -1);
 
 function showError(text) {
   $("status").textContent = text;
 }
 
-async function post(path, params) {
+// `change`: the number of the control change this request makes, if any.
+async function post(path, params, change) {
+  const known = change ?? controlsKnown();
   const query = new URLSearchParams(params || {}).toString();
-  const response = await fetch(path + (query ? "?" + query : ""), { method: "POST" });
+  let response;
+  try {
+    response = await fetch(path + (query ? "?" + query : ""), { method: "POST" });
+  } finally {
+    if (change !== undefined) controlsAnswered = Math.max(controlsAnswered, change);
+  }
   if (!response.ok) {
     showError(path + ": " + (await response.text()));
     return null;
   }
   showError("");
   const state = await response.json();
-  showState(state);
+  showState(state, known);
   return state;
 }
 
@@ -123,7 +137,8 @@ function fixed(value, digits) {
   return typeof value === "number" ? value.toFixed(digits) : String(value);
 }
 
-function showState(state) {
+// `known`: controlsKnown() when the request for this state went out.
+function showState(state, known) {
   if (state.error) return showError(state.error);
   // Answers can overtake each other: keep the newest.
   if (vindrel.state && state.cycle < vindrel.state.cycle && state.loads === vindrel.state.loads) return;
@@ -148,7 +163,7 @@ function showState(state) {
     fixed(s.distance_nm, 1) + " nm " + (s.inbound ? "inbound" : "outbound") + " at " +
     s.ground_speed_kt + " kt; NAV signal " + (r.nav1_signal === 1 ? "yes" : "no");
   $("tick").textContent = state.tick + (state.paused ? " (paused)" : "");
-  $("power").checked = s.avionics_power;
+  if (known === controlChanges) $("power").checked = s.avionics_power;
   $("clock").textContent = state.paused ? "Run" : "Pause";
   const list = $("lights");
   if (list.children.length === 0) {
@@ -169,8 +184,9 @@ function showState(state) {
 async function stateLoop() {
   for (;;) {
     try {
+      const known = controlsKnown();
       const response = await fetch("/state");
-      if (response.ok) showState(await response.json());
+      if (response.ok) showState(await response.json(), known);
     } catch (error) {
       showError("state: " + error);
     }
@@ -179,7 +195,8 @@ async function stateLoop() {
 }
 
 function setupControls() {
-  $("power").addEventListener("change", (e) => post("/control", { power: e.target.checked ? "on" : "off" }));
+  $("power").addEventListener("change", (e) =>
+    post("/control", { power: e.target.checked ? "on" : "off" }, ++controlChanges));
   $("oat").addEventListener("change", (e) => post("/control", { oat: e.target.value }));
   $("speed").addEventListener("input", (e) => ($("speed-shown").value = e.target.value));
   $("speed").addEventListener("change", (e) => post("/control", { speed: e.target.value }));

@@ -260,3 +260,41 @@ test("reset reloads the module: every unit starts off again", async () => {
   assert.equal(s.radios.com1.active, "118.50");
   await shot("6-reset");
 });
+
+// A state the host answered before it had the user's click on a control, and
+// that reaches the page after the click, may not undo the click on screen;
+// nor may the answers asked while the change is still on its way. The control
+// request is held until the late answer is in, as a busy host may do.
+test("an answer asked before a control's click does not undo it", async () => {
+  const power = page.locator("#power");
+  const wasOn = await power.isChecked();
+  // The first answer of each kind is held at its gate; later ones pass.
+  const hold = (pattern, gate, fetchFirst) =>
+    new Promise((held) => {
+      let first = true;
+      page.route(pattern, async (route) => {
+        if (!first) return route.continue();
+        first = false;
+        const response = fetchFirst ? await route.fetch() : null;
+        held(response ? (await response.json()).cycle : null);
+        await gate;
+        if (response) await route.fulfill({ response });
+        else await route.continue();
+      });
+    });
+  let releaseState, releaseControl;
+  const stateGate = new Promise((resolve) => (releaseState = resolve));
+  const controlGate = new Promise((resolve) => (releaseControl = resolve));
+  const staleCycle = await hold("**/state", stateGate, true);  // answered with the power as it was
+  const controlHeld = hold("**/control?*", controlGate, false);
+
+  await power.click();
+  await controlHeld;
+  releaseState();
+  await until("the late answer and a later one taken", (cycle) => window.vindrel.state.cycle > cycle, staleCycle);
+  assert.equal(await power.isChecked(), !wasOn, "the checkbox stays as the user set it");
+  releaseControl();
+  await until("the host has the change", (on) => window.vindrel.state.settings.avionics_power === on, !wasOn);
+  await page.unrouteAll({ behavior: "wait" });
+  assert.equal(await power.isChecked(), !wasOn);
+});
