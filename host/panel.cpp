@@ -6,45 +6,32 @@ namespace vindrel::host {
 
 Panel* Panel::active_ = nullptr;
 
-// Brackets a call into the module for the observer.
-class Panel::InModule {
+namespace {
+
+// Tells the observer, if any, that the module starts or stops running for the
+// scope and the opposite at its end: a call into the module, or a host service
+// the module called back, in which the module's time stops.
+template <bool module_runs>
+class ModuleTimeScope {
 public:
-    explicit InModule(const Panel& panel) : observer_(panel.observer_)
-    {
-        if (observer_ != nullptr)
-            observer_->module_entered(observer_->context);
-    }
-    InModule(const InModule&) = delete;
-    InModule& operator=(const InModule&) = delete;
-    ~InModule()
-    {
-        if (observer_ != nullptr)
-            observer_->module_left(observer_->context);
-    }
+    explicit ModuleTimeScope(const ModuleTimeObserver* observer) : observer_(observer) { tell(module_runs); }
+    ModuleTimeScope(const ModuleTimeScope&) = delete;
+    ModuleTimeScope& operator=(const ModuleTimeScope&) = delete;
+    ~ModuleTimeScope() { tell(!module_runs); }
 
 private:
+    void tell(bool entered) const
+    {
+        if (observer_ != nullptr)
+            (entered ? observer_->module_entered : observer_->module_left)(observer_->context);
+    }
     const ModuleTimeObserver* observer_;
 };
 
-// Brackets a host service the module called: the module's time stops meanwhile.
-class Panel::InHostService {
-public:
-    explicit InHostService(const Panel& panel) : observer_(panel.observer_)
-    {
-        if (observer_ != nullptr)
-            observer_->module_left(observer_->context);
-    }
-    InHostService(const InHostService&) = delete;
-    InHostService& operator=(const InHostService&) = delete;
-    ~InHostService()
-    {
-        if (observer_ != nullptr)
-            observer_->module_entered(observer_->context);
-    }
+using InModule = ModuleTimeScope<true>;
+using InHostService = ModuleTimeScope<false>;
 
-private:
-    const ModuleTimeObserver* observer_;
-};
+}  // namespace
 
 Panel::Panel(std::unique_ptr<LoadedModule> module) : module_(std::move(module))
 {
@@ -136,14 +123,14 @@ GaugeInstance* Panel::find_gauge(const std::string& name)
 
 void Panel::update(GaugeInstance& gauge)
 {
-    InModule in_module(*this);
+    InModule in_module(observer_);
     gauge.header->gauge_callback(gauge.header, service_pre_update, 0);
 }
 
 void Panel::draw(GaugeInstance& gauge)
 {
     {
-        InModule in_module(*this);
+        InModule in_module(observer_);
         gauge.header->gauge_callback(gauge.header, service_pre_draw, 0);
     }
     for (ElementInstance& element : gauge.elements) {
@@ -153,7 +140,7 @@ void Panel::draw(GaugeInstance& gauge)
             refresh(icon->source);
             if (icon->callback != nullptr) {
                 {
-                    InModule in_module(*this);
+                    InModule in_module(observer_);
                     element.picture = icon->callback(icon);
                 }
                 if (record_draws_)
@@ -169,7 +156,7 @@ void Panel::draw(GaugeInstance& gauge)
                 char* const text = element.text.get();
                 std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
                 {
-                    InModule in_module(*this);
+                    InModule in_module(observer_);
                     string->callback(string);
                 }
                 if (std::memchr(text, '\0', string_text_capacity) == nullptr)
@@ -219,7 +206,7 @@ const MouseRect* Panel::click(GaugeInstance& gauge, std::int32_t x, std::int32_t
     const MousePoint point{x, y};
     for (int call = 0; call < calls; ++call) {
         in_mouse_handler_ = true;
-        InModule in_module(*this);
+        InModule in_module(observer_);
         rect->handler(&point, mouse_left_single);
         in_mouse_handler_ = false;
     }
@@ -240,7 +227,7 @@ std::uint32_t VINDREL_CALL Panel::trigger_key_event(std::uint32_t event, std::ui
         return 0;
     if (panel->in_element_callback_)
         ++panel->breaches_.services_in_element_callbacks;
-    InHostService in_host(*panel);
+    InHostService in_host(panel->observer_);
     if (!panel->in_mouse_handler_)
         ++panel->breaches_.events_outside_handlers;
     panel->trace_.push_back(EventSent{event, value});
@@ -252,7 +239,7 @@ void VINDREL_CALL Panel::lookup_var(ModuleVar* var)
     Panel* panel = active_;
     if (panel == nullptr || var == nullptr)
         return;
-    InHostService in_host(*panel);
+    InHostService in_host(panel->observer_);
     if (panel->in_element_callback_)
         ++panel->breaches_.services_in_element_callbacks;
     panel->refresh(*var);
@@ -263,7 +250,7 @@ void Panel::record_sound(const char* sound, std::uint32_t flags)
     Panel* panel = active_;
     if (panel == nullptr)
         return;
-    InHostService in_host(*panel);
+    InHostService in_host(panel->observer_);
     if (panel->in_element_callback_)
         ++panel->breaches_.services_in_element_callbacks;
     panel->trace_.push_back(SoundStarted{sound != nullptr ? sound : "", flags});

@@ -127,8 +127,6 @@ private:
     std::vector<GaugeInstance> gauges_;
     std::vector<TraceEntry> trace_;
     ContractBreaches breaches_;
-    class InModule;
-    class InHostService;
     bool record_draws_ = true;
     const ModuleTimeObserver* observer_ = nullptr;
     bool in_element_callback_ = false;
