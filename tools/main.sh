@@ -16,7 +16,10 @@ cmake --build --preset linux -j "$jobs" --target vindrel-host vindrel_module
 sample=docs/sample.scn
 tools/wine-host.sh build/win32 --init
 echo "== $sample on the real Vindrel.gau under Wine:"
-tools/wine-host.sh build/win32 run "$sample" | tee build/sample-wine.jsonl | head -20
+# The whole trace goes to the file first: a pipe into head would end the
+# script (pipefail) once head stops reading, and leave the file cut short.
+tools/wine-host.sh build/win32 run "$sample" >build/sample-wine.jsonl
+head -20 build/sample-wine.jsonl
 build/linux/vindrel-host run "$sample" >build/sample-linux.jsonl
 if cmp -s build/sample-wine.jsonl build/sample-linux.jsonl; then
   echo "== the Linux build printed the same trace ($(wc -l <build/sample-linux.jsonl) lines)"
