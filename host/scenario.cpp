@@ -93,7 +93,14 @@ bool parse_double(std::string_view text, double& out)
 
 std::string quoted(std::string_view word)
 {
-    return "\"" + std::string(word) + "\"";
+    // Appended piece by piece: mingw's g++ 12 misreads the inlined
+    // operator+ of a literal and a string as an overlapping copy.
+    std::string text;
+    text.reserve(word.size() + 2);
+    text += '"';
+    text += word;
+    text += '"';
+    return text;
 }
 
 }  // namespace

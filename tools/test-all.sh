@@ -6,25 +6,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Every build here fails on any compiler warning.
+strict=-DVINDREL_WARNINGS_AS_ERRORS=ON
 
 tools/setup.sh
 
 echo "== win32: Vindrel.gau and vindrel-host.exe"
-cmake --preset win32 >/dev/null
+cmake --preset win32 "$strict" >/dev/null
 cmake --build --preset win32 -j "$jobs"
 
 echo "== linux: module, host, tests, and the real DLL under Wine"
-cmake --preset linux -DVINDREL_WIN32_BUILD="$PWD/build/win32" >/dev/null
+cmake --preset linux -DVINDREL_WIN32_BUILD="$PWD/build/win32" "$strict" >/dev/null
 cmake --build --preset linux -j "$jobs"
 ctest --preset linux -j "$jobs"
 
 echo "== linux-asan: the same tests under ASan and UBSan"
-cmake --preset linux-asan >/dev/null
+cmake --preset linux-asan "$strict" >/dev/null
 cmake --build --preset linux-asan -j "$jobs"
 ctest --preset linux-asan -j "$jobs"
 
 echo "== fuzz: libFuzzer targets under ASan and UBSan, about a minute each, in parallel"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDREL_FUZZ=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDREL_FUZZ=ON "$strict" >/dev/null
 cmake --build build/fuzz --target vindrel_fuzzers -j "$jobs"
 ctest --test-dir build/fuzz -R '^fuzz\.' -j 3 --output-on-failure
