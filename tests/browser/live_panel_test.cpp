@@ -7,9 +7,13 @@
 
 #include "host/click_sounds.h"
 #include "host/live_panel.h"
+#include "tests/support/case_name.h"
 
 namespace vindrel::host {
 namespace {
+
+using vindrel::test::RowName;
+using vindrel::test::case_name;
 
 // Rectangles by their gauge-relative middle points (the gauges' mouse maps).
 struct Spot {
@@ -76,6 +80,8 @@ const HoldCase hold_cases[] = {
     {"between_rectangles_nothing", nowhere, 30, start_standby, 0x1850},
 };
 
+void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name << " (held " << c.cycles_held << " cycles)"; }
+
 class Holding : public LivePanelTest, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(Holding, RepeatsOnlyRepeatingRectanglesAfterTheDelay)
@@ -90,8 +96,7 @@ TEST_P(Holding, RepeatsOnlyRepeatingRectanglesAfterTheDelay)
     EXPECT_EQ(live_->word(com1_active_token), c.expect_active);
 }
 
-INSTANTIATE_TEST_SUITE_P(serve, Holding, ::testing::ValuesIn(hold_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(serve, Holding, ::testing::ValuesIn(hold_cases), RowName());
 
 TEST_F(LivePanelTest, HoldLetsGoByItselfAfterItsLimit)
 {
@@ -211,6 +216,8 @@ const WavCase wav_cases[] = {
     {"click2.wav", 40}, {"CLICK2.WAV", 40}, {"click3.wav", 70}, {"click4.wav", 25},
 };
 
+void PrintTo(const WavCase& c, std::ostream* out) { *out << c.file; }
+
 class ClickWav : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(ClickWav, IsAShortMono16BitPcmThatDiesAway)
@@ -237,12 +244,8 @@ TEST_P(ClickWav, IsAShortMono16BitPcmThatDiesAway)
     EXPECT_LT(late, early);
 }
 
-INSTANTIATE_TEST_SUITE_P(serve, ClickWav, ::testing::ValuesIn(wav_cases), [](const auto& info) {
-    std::string name = info.param.file;
-    for (char& ch : name)
-        ch = ch == '.' ? '_' : ch;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(serve, ClickWav, ::testing::ValuesIn(wav_cases),
+                         [](const auto& info) { return case_name(info.param.file); });
 
 TEST(serve_sounds, OneFileTwoSpellingsOtherClicksDiffer)
 {

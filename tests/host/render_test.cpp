@@ -13,9 +13,12 @@
 
 #include "host/render.h"
 #include "host/scenario.h"
+#include "tests/support/case_name.h"
 
 namespace vindrel::host {
 namespace {
+
+using vindrel::test::RowName;
 
 class RenderTest : public ::testing::Test {
 protected:
@@ -271,7 +274,7 @@ TEST_P(DocsPictureTest, IsTheRenderOfItsScenario)
 INSTANTIATE_TEST_SUITE_P(Readme, DocsPictureTest,
                          ::testing::Values(DocsPicture{"InFlight", "docs/stack-lively.png", "docs/lively.scn"},
                                            DocsPicture{"SwitchedOff", "docs/stack-off.png", "docs/off.scn"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace vindrel::host

@@ -7,6 +7,7 @@
 #include "common/clicks.h"
 #include "common/conversions.h"
 #include "module_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace vindrel::test {
 namespace {
@@ -197,14 +198,7 @@ TEST_P(PowerRule, SetsTheFlagAtPreUpdate)
     EXPECT_EQ(trace(), std::vector<std::string>{}) << "pre-update sends no event";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frame, PowerRule, ::testing::ValuesIn(power_rows),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Frame, PowerRule, ::testing::ValuesIn(power_rows), RowName());
 
 // Each pre-update refreshes the gauge's records, in a fixed order.
 struct RefreshRow {
@@ -333,14 +327,7 @@ TEST_P(VfrTimeout, PutsTheLightOutAndExpiresTheStamp)
     EXPECT_EQ(xpndr_vfr_stamp, row.fires ? -100 : row.stamp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frame, VfrTimeout, ::testing::ValuesIn(timeout_rows),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Frame, VfrTimeout, ::testing::ValuesIn(timeout_rows), RowName());
 
 TEST_F(ModuleTest, VfrTimeoutRunsWithoutPowerToo)
 {

@@ -8,7 +8,9 @@
 #include <set>
 
 #include "host/sim_model.h"
+#include "host/trace_json.h"
 #include "module_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace vindrel::test {
 namespace {
@@ -204,14 +206,12 @@ TEST_P(EventEffect, ChangesItsTokensAndNoOthers)
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(model_radios, EventEffect, ::testing::ValuesIn(radio_cases), case_name);
-INSTANTIATE_TEST_SUITE_P(model_adf, EventEffect, ::testing::ValuesIn(adf_cases), case_name);
-INSTANTIATE_TEST_SUITE_P(model_xpndr, EventEffect, ::testing::ValuesIn(xpndr_cases), case_name);
-INSTANTIATE_TEST_SUITE_P(model_dme, EventEffect, ::testing::ValuesIn(dme_cases), case_name);
-INSTANTIATE_TEST_SUITE_P(model_ap, EventEffect, ::testing::ValuesIn(ap_cases), case_name);
-INSTANTIATE_TEST_SUITE_P(model_audio, EventEffect, ::testing::ValuesIn(audio_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(model_radios, EventEffect, ::testing::ValuesIn(radio_cases), RowName());
+INSTANTIATE_TEST_SUITE_P(model_adf, EventEffect, ::testing::ValuesIn(adf_cases), RowName());
+INSTANTIATE_TEST_SUITE_P(model_xpndr, EventEffect, ::testing::ValuesIn(xpndr_cases), RowName());
+INSTANTIATE_TEST_SUITE_P(model_dme, EventEffect, ::testing::ValuesIn(dme_cases), RowName());
+INSTANTIATE_TEST_SUITE_P(model_ap, EventEffect, ::testing::ValuesIn(ap_cases), RowName());
+INSTANTIATE_TEST_SUITE_P(model_audio, EventEffect, ::testing::ValuesIn(audio_cases), RowName());
 
 // ---------------------------------------------------------------------------
 // Events the model does not know: refused, nothing written.
@@ -229,6 +229,8 @@ const UnknownCase unknown_cases[] = {
     {"all_bits", 0xFFFFFFFF, "not an event"},
 };
 
+void PrintTo(const UnknownCase& c, std::ostream* out) { *out << c.name << " (" << host::hex(c.event) << ")"; }
+
 class UnknownEvent : public ::testing::TestWithParam<UnknownCase> {};
 
 TEST_P(UnknownEvent, IsRefusedAndChangesNothing)
@@ -243,11 +245,19 @@ TEST_P(UnknownEvent, IsRefusedAndChangesNothing)
     EXPECT_EQ(tokens.raw(), before) << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(model, UnknownEvent, ::testing::ValuesIn(unknown_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(model, UnknownEvent, ::testing::ValuesIn(unknown_cases), RowName());
 
 // A trace applies its events in order, and counts those it does not know.
-class TraceOnTheModel : public ::testing::TestWithParam<int> {};
+struct RepeatCase {
+    const char* name;
+    int repeats;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
+
+const RepeatCase trace_repeats[] = {{"once", 1}, {"twice", 2}};
+
+class TraceOnTheModel : public ::testing::TestWithParam<RepeatCase> {};
 
 TEST_P(TraceOnTheModel, AppliesEventsInOrderAndCountsUnknownOnes)
 {
@@ -259,7 +269,7 @@ TEST_P(TraceOnTheModel, AppliesEventsInOrderAndCountsUnknownOnes)
     };
     TokenTable tokens;
     tokens.set_word(38, 0x4567);
-    const int repeats = GetParam();
+    const int repeats = GetParam().repeats;
     int unknown = 0;
     for (int i = 0; i < repeats; ++i)
         unknown += SimModel::apply_trace(trace, tokens);
@@ -267,7 +277,7 @@ TEST_P(TraceOnTheModel, AppliesEventsInOrderAndCountsUnknownOnes)
     EXPECT_EQ(unknown, repeats);
 }
 
-INSTANTIATE_TEST_SUITE_P(model, TraceOnTheModel, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(model, TraceOnTheModel, ::testing::ValuesIn(trace_repeats), RowName());
 
 // ---------------------------------------------------------------------------
 // The table itself: one row an event, each named.
@@ -283,7 +293,14 @@ TEST_P(EventTable, HasOneNamedRowForTheEvent)
     EXPECT_GT(std::strlen(SimModel::event_name(event)), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(model, EventTable, ::testing::ValuesIn(SimModel::known_events()));
+// Named by the event and its row's name: "0x10065_COM1_whole_up".
+std::string event_case_name(const ::testing::TestParamInfo<std::uint32_t>& info)
+{
+    const char* name = SimModel::event_name(info.param);
+    return case_name(host::hex(info.param) + " " + (name != nullptr ? name : "unnamed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(model, EventTable, ::testing::ValuesIn(SimModel::known_events()), event_case_name);
 
 // ---------------------------------------------------------------------------
 // Clock and flight, stepped count by count.
@@ -310,6 +327,11 @@ const FlightCase flight_cases[] = {
     {"turns_back_60_nm_beyond", 3600, 0, 70 * 18, 50, true, false},
     {"back_in_range_after_turning", 3600, 0, 85 * 18, 35, true, true},
 };
+
+void PrintTo(const FlightCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.ground_speed_kt << " kt from " << c.start_along_nm << " nm, " << c.steps << " steps)";
+}
 
 class Flight : public ::testing::TestWithParam<FlightCase> {};
 
@@ -344,8 +366,7 @@ TEST_P(Flight, MovesAlongTheCourseAndFeedsTheReceivers)
     EXPECT_NEAR(tokens.value(host::dme_time_token), c.expect_signal ? minutes : 0, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(model, Flight, ::testing::ValuesIn(flight_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(model, Flight, ::testing::ValuesIn(flight_cases), RowName());
 
 // Worked example: 120 kt, 12 nm along, 1 nm abeam: slant 12.042 nm; closure
 // 120 * 12 / 12.042 = 119.58 kt; time 12.042 / 119.58 * 60 = 6.042 min.
@@ -362,11 +383,25 @@ TEST(model_flight, DmeReadingsOfAWorkedExample)
 }
 
 // The VFR light lasts five counts of token 1: stepping the model counts them.
-class ClockSteps : public ::testing::TestWithParam<int> {};
+struct StepCase {
+    const char* name;
+    int steps;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name << " (" << c.steps << " steps)"; }
+
+const StepCase step_cases[] = {
+    {"no_step", 0},
+    {"one_step", 1},
+    {"five_steps", 5},
+    {"one_second", host::ticks_per_second},
+};
+
+class ClockSteps : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(ClockSteps, CountOnePerStepFromWhereverTheTokenStands)
 {
-    const int steps = GetParam();
+    const int steps = GetParam().steps;
     SimModel model;
     TokenTable tokens;
     tokens.set_value(host::tick_token, 37.0);
@@ -375,7 +410,7 @@ TEST_P(ClockSteps, CountOnePerStepFromWhereverTheTokenStands)
     EXPECT_EQ(tokens.value(host::tick_token), 37.0 + steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(model, ClockSteps, ::testing::Values(0, 1, 5, host::ticks_per_second));
+INSTANTIATE_TEST_SUITE_P(model, ClockSteps, ::testing::ValuesIn(step_cases), RowName());
 
 // ---------------------------------------------------------------------------
 // Settings write their tokens at once.
@@ -394,6 +429,8 @@ const SettingCase setting_cases[] = {
     {"power_on_0_c", true, 0, 1.0, 0.0},
 };
 
+void PrintTo(const SettingCase& c, std::ostream* out) { *out << c.name; }
+
 class Settings : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(Settings, WritePowerAndTemperatureTokens)
@@ -408,8 +445,7 @@ TEST_P(Settings, WritePowerAndTemperatureTokens)
     EXPECT_EQ(model.settings().avionics_power, c.power);
 }
 
-INSTANTIATE_TEST_SUITE_P(model, Settings, ::testing::ValuesIn(setting_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(model, Settings, ::testing::ValuesIn(setting_cases), RowName());
 
 // ---------------------------------------------------------------------------
 // Against the linked module: a click on the middle of every rectangle, with
@@ -441,7 +477,7 @@ TEST_P(ModelAndModule, EveryEventTheGaugeSendsIsKnown)
 
 INSTANTIATE_TEST_SUITE_P(model, ModelAndModule,
                          ::testing::Values("Audio", "AP", "ADF", "DME", "NavCom1", "NavCom2", "OAT", "XPNR"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& info) { return case_name(info.param); });
 
 }  // namespace
 }  // namespace vindrel::test
