@@ -30,6 +30,10 @@ inline constexpr int repeat_delay_cycles = 6;
 inline constexpr int max_hold_cycles = 20 * ticks_per_second;
 inline constexpr std::size_t sounds_kept = 32;
 
+// A first visit finds the avionics master on, so the audio panel and the
+// temperature are lit at once and every unit's ON button switches it on.
+inline constexpr SimSettings live_start_settings{.avionics_power = true};
+
 struct HeardSound {
     std::uint64_t seq;
     std::string file;  // "click2.wav", as served under /sound/
@@ -92,7 +96,7 @@ private:
     std::unique_ptr<BitmapLibrary> bitmaps_;
     std::unique_ptr<SegmentFont> font_;
     std::unique_ptr<Panel> panel_;
-    SimModel model_;
+    SimModel model_{live_start_settings};
     bool paused_ = false;
     std::optional<Held> held_;
     std::deque<HeardSound> sounds_;

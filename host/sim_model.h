@@ -89,6 +89,9 @@ std::uint32_t encode_navcom(Frequency frequency);
 
 class SimModel {
 public:
+    SimModel() = default;
+    explicit SimModel(const SimSettings& settings) : settings_(settings) {}
+
     // Applies one event to the tokens. False for an event the model does not
     // know, which changes nothing.
     static bool apply_event(std::uint32_t event, TokenStore& tokens);

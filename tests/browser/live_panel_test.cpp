@@ -156,6 +156,22 @@ TEST_F(LivePanelTest, AutopilotOnThenHdgLightsTheAnnunciatorAndTheButton)
     EXPECT_LT(on, hdg);
 }
 
+// Without any control touched: the power is on, the units that follow it are
+// lit, and an ON button lights its unit at the first press.
+TEST(LivePanelStart, OpensWithTheAvionicsPowerOn)
+{
+    std::string error;
+    auto live = LivePanel::open(VINDREL_MODULE_PATH, std::string(VINDREL_SOURCE_DIR) + "/resources", error);
+    ASSERT_NE(live, nullptr) << error;
+    EXPECT_EQ(live->value(avionics_power_token), 1.0);
+    live->cycle();
+    EXPECT_EQ(live->picture("OAT", 7), 1.0) << "the temperature display is lit";
+    EXPECT_NE(live->state_json().find("\"avionics_power\": true"), std::string::npos);
+    ASSERT_TRUE(live->press(navcom1_on.gauge, navcom1_on.x, navcom1_on.y, error)) << error;
+    live->release();
+    EXPECT_EQ(live->picture("NavCom1", 7), 1.0) << "NAV/COM 1 switches on at once";
+}
+
 TEST_F(LivePanelTest, PowerOffSwitchesTheUnitsOffOnTheNextCycle)
 {
     click(navcom1_on);

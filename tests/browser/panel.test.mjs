@@ -130,6 +130,13 @@ async function shot(name) {
   await page.screenshot({ path: path.join(outputDir, name + ".png") });
 }
 
+test("a first visit finds the avionics power on and the temperature lit", async () => {
+  assert.equal(await page.locator("#power").isChecked(), true, "the power checkbox is ticked");
+  const s = await state();
+  assert.equal(s.settings.avionics_power, true);
+  assert.equal(s.lights.oat_lit, 1, "the OAT display is lit without any click");
+});
+
 test("the mouse map's cursors show over their rectangles", async () => {
   // NavCom1: 0 ON (hand), 2 COM knob upper left (up arrow), 3 lower left (down arrow).
   assert.equal(await cursorAt("NavCom1", 0), "pointer");
