@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing Vindrel needs on Debian 12. Safe to run again:
-# it installs only what is missing.
+# it installs only what is missing, and says what it does a line a step.
 set -euo pipefail
 
 need_root() { if [ "$(id -u)" -ne 0 ]; then echo sudo; fi; }
@@ -13,7 +13,7 @@ packages=(
   libfreetype-dev libpng-dev libstb-dev fonts-dseg
   libcpp-httplib-dev
   locales
-  file
+  file curl
 )
 wine_packages=(wine wine32:i386)
 # The browser tests: Debian's chromium, and node with npm unless a node is
@@ -24,30 +24,99 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   browser_packages+=(nodejs npm)
 fi
 
-want=()
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Runs a command with its output kept aside; if it fails, says in one line
+# what failed and what to check, then shows the command's own output.
+quietly() {
+  local what=$1 check=$2
+  shift 2
+  if ! "$@" >"$log" 2>&1; then
+    echo "setup: $what failed: check $check. Its output:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+}
+
+# apt's machine-readable progress (APT::Status-Fd) as a line at every tenth
+# of the download and every twentieth of the installing; the rest of apt's
+# output goes to the log.
+apt_progress() {
+  awk -v logfile="$log" '
+    # dlstatus:ITEM:PERCENT:TEXT and pmstatus:PACKAGE:PERCENT:TEXT, where the
+    # package name may hold colons (wine32:i386): sets percent, returns TEXT.
+    function field_after(line, first,   parts, count, i, n, rest) {
+      count = split(line, parts, ":")
+      for (i = first; i <= count; ++i)
+        if (parts[i] ~ /^[0-9.]+$/) {
+          rest = parts[i + 1]
+          for (n = i + 2; n <= count; ++n) rest = rest ":" parts[n]
+          percent = parts[i] + 0
+          return rest
+        }
+      return ""
+    }
+    /^dlstatus:/ {
+      what = field_after($0, 3)
+      if (percent >= next_download) {
+        printf "setup: downloading %3d%% (%s)\n", percent, what
+        while (next_download <= percent) next_download += 10
+      }
+      next
+    }
+    /^pmstatus:dpkg-exec:/ { next }
+    /^pmstatus:/ {
+      what = field_after($0, 3)
+      if (percent >= next_install) {
+        printf "setup: installing %3d%% (%s)\n", percent, what
+        while (next_install <= percent) next_install += 5
+      }
+      next
+    }
+    { print >> logfile }
+    END { if (next_install > 0) print "setup: installing 100%" }'
+}
+
+apt_checks="the network, the apt sources (/etc/apt/sources.list*), free disk space, and that no other apt or dpkg holds the lock for long"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
+  echo "setup: adding the i386 architecture (Wine runs the 32-bit DLL)"
+  quietly "dpkg --add-architecture i386" "that dpkg works and you are root or may sudo" $SUDO dpkg --add-architecture i386
 fi
+want=()
 for p in "${packages[@]}" "${wine_packages[@]}" "${browser_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || want+=("$p")
 done
 if [ ${#want[@]} -gt 0 ]; then
-  echo "setup: installing ${want[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${want[@]}" >/dev/null
+  echo "setup: ${#want[@]} Debian packages to install: ${want[*]}"
+  echo "setup: apt-get update"
+  quietly "apt-get update" "$apt_checks" $SUDO apt-get update -q -o DPkg::Lock::Timeout=300
+  echo "setup: apt-get install (with their dependencies; a few minutes on a fresh machine)"
+  : >"$log"
+  if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+      -o APT::Status-Fd=1 -o DPkg::Lock::Timeout=300 "${want[@]}" 2>>"$log" | apt_progress; then
+    echo "setup: apt-get install failed: check $apt_checks, and that every package named above exists for Debian 12. Its output:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+else
+  echo "setup: every Debian package is installed"
 fi
 
 # A locale whose decimal separator is a comma, for the locale-independence tests.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "setup: generating the de_DE.UTF-8 locale (the tests print numbers under it)"
   $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-  $SUDO locale-gen >/dev/null
+  quietly "locale-gen" "that the locales package is installed and /etc/locale.gen is writable" $SUDO locale-gen
 fi
 # playwright-core for the browser tests, exactly as locked.
 browser_tests=$(cd "$(dirname "$0")/../tests/browser" && pwd)
 if [ ! -f "$browser_tests/node_modules/playwright-core/package.json" ] ||
    [ "$browser_tests/package-lock.json" -nt "$browser_tests/node_modules/.package-lock.json" ]; then
-  echo "setup: npm ci in tests/browser"
-  (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error)
+  echo "setup: npm ci in tests/browser (playwright-core, as package-lock.json pins it)"
+  quietly "npm ci in tests/browser" \
+    "access to the npm registry (npm config get registry, and any proxy), and that node and npm run (node --version)" \
+    bash -c 'cd "$1" && npm ci --no-audit --no-fund --loglevel=error' npm-ci "$browser_tests"
 fi
 echo "setup: done"
