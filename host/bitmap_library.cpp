@@ -39,25 +39,33 @@ std::string default_resource_dir()
 }
 
 std::unique_ptr<BitmapLibrary> BitmapLibrary::for_module(const std::string& module_file,
-                                                         const std::string& resource_dir, std::string& error)
+                                                         const std::string& resources, std::string& error)
 {
     auto library = std::make_unique<BitmapLibrary>();
-    if (is_pe_file(module_file)) {
-        auto table = pe::ResourceTable::load(module_file, error);
-        if (!table)
+    const std::string pe_file = is_pe_file(module_file) ? module_file : is_pe_file(resources) ? resources : "";
+    if (!pe_file.empty()) {
+        auto table = pe::ResourceTable::load(pe_file, error);
+        if (!table) {
+            error = pe_file + ": " + error;
             return nullptr;
+        }
         for (const pe::Resource& resource : table->resources()) {
             if (resource.type != pe::rt_bitmap || resource.language != pe::language_en_us)
                 continue;
             auto image = decode_dib(resource.data, error);
             if (!image) {
-                error = "bitmap " + std::to_string(resource.id) + " of " + module_file + ": " + error;
+                error = "bitmap " + std::to_string(resource.id) + " of " + pe_file + ": " + error;
                 return nullptr;
             }
             library->bitmaps_.emplace(resource.id, std::move(*image));
         }
+        if (library->bitmaps_.empty()) {
+            error = pe_file + " holds no bitmaps";
+            return nullptr;
+        }
         return library;
     }
+    const std::string& resource_dir = resources;
 
     // Lines of the form: 0x100 BITMAP "bitmaps/0x100.bmp"
     const std::string script = resource_dir + "/bitmaps.rc";

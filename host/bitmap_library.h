@@ -13,9 +13,10 @@ namespace vindrel::host {
 
 class BitmapLibrary {
 public:
-    // The bitmaps of `module_file`; a module that is not a PE file takes them
-    // from `resource_dir` (its bitmaps.rc and the files it names).
-    static std::unique_ptr<BitmapLibrary> for_module(const std::string& module_file, const std::string& resource_dir,
+    // The bitmaps of `module_file` when it is a PE file. Otherwise (the Linux
+    // build) from `resources`: the resource section of a PE module file such
+    // as the real Vindrel.gau, or a folder's bitmaps.rc and the files it names.
+    static std::unique_ptr<BitmapLibrary> for_module(const std::string& module_file, const std::string& resources,
                                                      std::string& error);
 
     const DibImage* find(std::uint32_t id) const;

@@ -47,7 +47,8 @@ const char usage[] =
     "  serve         run the radio stack live for a browser, with the simulator model (--port 0: any free port)\n"
 #endif
 #if defined(VINDREL_WITH_RENDER)
-    "  --resources   where a non-PE module's bitmaps.rc lies (default: the source tree's resources/)\n"
+    "  --resources   where the bitmaps come from: a folder with bitmaps.rc (default: the source tree's\n"
+    "                resources/) or a PE module file such as Vindrel.gau\n"
 #endif
     "  --module      the module file to load (default: the one built beside the host)\n";
 

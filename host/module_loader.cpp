@@ -1,5 +1,6 @@
 #include "host/module_loader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -39,7 +40,21 @@ std::string directory_of_executable()
     return slash == std::string::npos ? std::string(".") : full.substr(0, slash);
 }
 
-#if defined(_WIN32)
+#if !defined(_WIN32)
+
+// A PE file begins with "MZ"; dlopen would only say "invalid ELF header".
+bool is_windows_module(const std::string& path)
+{
+    char magic[2] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    const bool pe = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    std::fclose(file);
+    return pe;
+}
+
+#else
 
 BOOL WINAPI recording_play_sound(LPCSTR sound, HMODULE, DWORD flags)
 {
@@ -117,6 +132,11 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
     module->linkage_ = reinterpret_cast<const ModuleLinkage*>(GetProcAddress(handle, "Linkage"));
     module->imports_ = reinterpret_cast<ModuleImports*>(GetProcAddress(handle, "ImportTable"));
 #else
+    if (is_windows_module(path)) {
+        error = path + " is a Windows module, and this host loads the Linux build (Vindrel.so): run the Windows "
+                       "host under Wine (tools/wine-host.sh), or give the file as --resources to draw its bitmaps";
+        return nullptr;
+    }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = dlerror();
