@@ -77,7 +77,8 @@ bool parse_double(std::string_view text, double& out)
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1);
-    if (digits.empty())
+    // One sign at most: "+-1" is not a number.
+    if (digits.empty() || (digits.size() < text.size() && digits.front() == '-'))
         return false;
     // Plain decimals only; nan and the infinities are the words above.
     for (const char c : digits) {

@@ -93,9 +93,11 @@ protected:
 
 TEST(PictureIndex, OneAndAboveDrawPictureOneEverythingElsePictureZero)
 {
+    // Every kind of result the module's icons can give, the odd ones included.
     const std::pair<double, int> rows[] = {
-        {0.0, 0}, {1.0, 1}, {0.5, 0}, {2.0, 1}, {-1.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
-        {std::numeric_limits<double>::infinity(), 1},
+        {0.0, 0}, {1.0, 1}, {0.5, 0}, {0.9999999999999999, 0}, {2.0, 1}, {-1.0, 0}, {-0.0, 0},
+        {-2147483649.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 1}, {-std::numeric_limits<double>::infinity(), 0},
     };
     for (auto [result, picture] : rows)
         EXPECT_EQ(picture_index(result), picture) << result;

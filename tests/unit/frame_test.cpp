@@ -244,6 +244,32 @@ struct FirstDrawRow {
     std::vector<std::pair<std::int32_t*, std::int32_t>> initial;
 };
 
+// An icon whose record has token 0 never reads it: whatever the host leaves
+// there (ours refreshes every icon's record, from token 0 for these) draws
+// the same pictures. Every unit is on, so every callback reads what it can.
+TEST_F(ModuleTest, IconsWithoutATokenIgnoreTheirRecord)
+{
+    int tokenless_icons = 0;
+    for (const host::GaugeInstance& g : panel_.gauges())
+        for (const host::ElementInstance& element : g.elements)
+            tokenless_icons += element.record->kind == ElementKind::icon &&
+                               reinterpret_cast<const IconElement*>(element.record)->source.token == 0;
+    ASSERT_GT(tokenless_icons, 0);
+
+    set(power_token, 1.0);
+    panel_.cycle();
+    ap_on = adf_on = dme_on = navcom1_on = navcom2_on = xpndr_on = 1;
+    panel_.cycle();
+    trace();
+    panel_.cycle();
+    const std::vector<std::string> reference = trace();
+    for (const double value : {1.0, -1.0, 0.5, nan_value, infinity}) {
+        set(0, value);
+        panel_.cycle();
+        EXPECT_EQ(trace(), reference) << "token 0 at " << value;
+    }
+}
+
 TEST_F(ModuleTest, FirstDrawSetsTheInitialStateOnce)
 {
     const FirstDrawRow rows[] = {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# vindrel-host's exit statuses and the first line of what it says on stderr,
+# one row a case: 0 a good run, 1 a file it cannot open or load, 2 a bad
+# scenario line (after the trace of the lines before it), 64 a bad command line.
+# Usage: exit_status_test.sh HOST
+set -uo pipefail
+host=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'set 773 1\ncycle\n' >"$work/good.scn"
+printf 'set 773 1\ncycle\nset 5 +-1\ncycle\n' >"$work/bad.scn"
+failures=0
+
+#   expected status | stderr's first line (a grep -E pattern) | trace printed? | arguments
+cases=(
+  "0|^$|yes|run $work/good.scn"
+  "2|^$work/bad.scn:3: bad value \"\\+-1\"$|yes|run $work/bad.scn"
+  "1|^vindrel-host: cannot open scenario $work/missing.scn$|no|run $work/missing.scn"
+  "1|^vindrel-host: cannot load module $work/good.scn: |no|--module $work/good.scn run $work/good.scn"
+  "64|^usage: vindrel-host|no|"
+  "64|^vindrel-host: unknown option --bogus$|no|--bogus run $work/good.scn"
+  "64|^vindrel-host: render needs --out FILE.png$|no|render"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r want pattern traced args <<<"$row"
+  read -r -a argv <<<"$args"
+  status=0
+  "$host" "${argv[@]}" >"$work/out" 2>"$work/err" || status=$?
+  first=$(head -1 "$work/err")
+  [ "$status" -eq "$want" ] || { echo "FAILED: '$args': status $status, not $want ($first)" >&2; failures=$((failures + 1)); }
+  echo "$first" | grep -qE -- "$pattern" || { echo "FAILED: '$args': stderr '$first' does not match '$pattern'" >&2; failures=$((failures + 1)); }
+  if [ "$traced" = yes ] && [ ! -s "$work/out" ]; then
+    echo "FAILED: '$args': no trace on stdout" >&2; failures=$((failures + 1))
+  elif [ "$traced" = no ] && [ -s "$work/out" ]; then
+    echo "FAILED: '$args': printed on stdout: $(head -2 "$work/out")" >&2; failures=$((failures + 1))
+  fi
+done
+# The bad run's trace is the good run's: every line before the bad one, and nothing after.
+"$host" run "$work/good.scn" >"$work/good.jsonl"
+"$host" run "$work/bad.scn" >"$work/bad.jsonl" 2>/dev/null
+cmp -s "$work/good.jsonl" "$work/bad.jsonl" || { echo "FAILED: the bad run's trace is not that of the lines before the bad one" >&2; failures=$((failures + 1)); }
+[ "$failures" -eq 0 ] && echo "exit_status_test: ${#cases[@]} cases held"
+exit "$failures"
