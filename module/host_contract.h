@@ -244,7 +244,40 @@ static_assert(offsetof(StringElement, sources) == 36 && offsetof(StringElement, 
 static_assert(offsetof(StringElement, text) == 148 && sizeof(StringElement) == 156);
 static_assert(offsetof(MouseRect, cursor) == 20 && offsetof(MouseRect, handler) == 40 && sizeof(MouseRect) == 44);
 static_assert(sizeof(GaugeHeader) == 120);
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+// The Linux build on x86-64: every address and pointer-sized word takes 8
+// bytes at a multiple of 8, and a record rounds up to a multiple of its
+// widest field. docs/host-contract.md gives these positions.
+static_assert(sizeof(ModuleImports) == 32 && offsetof(ModuleImports, panel_services) == 8);
+static_assert(offsetof(ModuleImports, end_id) == 16 && offsetof(ModuleImports, end_pointer) == 24);
+static_assert(sizeof(PanelServices) == 16 && offsetof(PanelServices, lookup_var) == 8);
+static_assert(offsetof(ModuleLinkage, module_init) == 8 && offsetof(ModuleLinkage, module_deinit) == 16);
+static_assert(offsetof(ModuleLinkage, reserved_a) == 24 && offsetof(ModuleLinkage, module_version) == 32);
+static_assert(offsetof(ModuleLinkage, gauges) == 40 && sizeof(ModuleLinkage) == 112);
+static_assert(offsetof(GaugeHeader, name) == 8 && offsetof(GaugeHeader, root_element) == 16);
+static_assert(offsetof(GaugeHeader, reserved_a) == 24 && offsetof(GaugeHeader, width_mm) == 56);
+static_assert(offsetof(GaugeHeader, reserved_b) == 60 && offsetof(GaugeHeader, mouse_map) == 96);
+static_assert(offsetof(GaugeHeader, gauge_callback) == 104 && offsetof(GaugeHeader, reserved_c) == 112);
+static_assert(sizeof(GaugeHeader) == 144);
+static_assert(offsetof(ElementHeader, gauge) == 8 && offsetof(ElementHeader, next) == 16);
+static_assert(offsetof(ElementHeader, failure_list) == 24 && offsetof(ElementHeader, image_flags) == 32);
+static_assert(offsetof(ElementHeader, x) == 36 && offsetof(ElementHeader, y) == 40 && sizeof(ElementHeader) == 48);
+static_assert(offsetof(StaticImageElement, bitmap_id) == 48 && sizeof(StaticImageElement) == 56);
+static_assert(offsetof(IconElement, bitmap_id) == 48 && offsetof(IconElement, picture_count) == 52);
+static_assert(offsetof(IconElement, host_field) == 56 && offsetof(IconElement, source) == 60);
+static_assert(offsetof(IconElement, callback) == 88 && sizeof(IconElement) == 96);
+static_assert(offsetof(StringElement, width) == 48 && offsetof(StringElement, sources) == 56);
+static_assert(offsetof(StringElement, foreground) == 140 && offsetof(StringElement, font_name) == 152);
+static_assert(offsetof(StringElement, font_weight) == 160 && offsetof(StringElement, text_flags) == 168);
+static_assert(offsetof(StringElement, text) == 176 && offsetof(StringElement, callback) == 184);
+static_assert(sizeof(StringElement) == 192);
+static_assert(offsetof(MouseRect, box) == 4 && offsetof(MouseRect, cursor) == 20);
+static_assert(offsetof(MouseRect, mouse_flags) == 28 && offsetof(MouseRect, event_id) == 32);
+static_assert(offsetof(MouseRect, extra) == 40 && offsetof(MouseRect, handler) == 48 && sizeof(MouseRect) == 56);
 #endif
-static_assert(sizeof(ModuleVar) == 28 && offsetof(ModuleVar, value) == 12);
+// The same on every target: 32-bit words only, and the value's bytes need no
+// alignment, so it sits at byte 12 and the record packs to 28 bytes.
+static_assert(sizeof(ModuleVar) == 28 && offsetof(ModuleVar, value) == 12 && alignof(ModuleVar) == 4);
+static_assert(sizeof(MousePoint) == 8 && offsetof(MousePoint, y) == 4);
 
 }  // namespace vindrel
