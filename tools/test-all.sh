@@ -20,6 +20,9 @@ cmake --preset linux -DVINDREL_WIN32_BUILD="$PWD/build/win32" "$strict" >/dev/nu
 cmake --build --preset linux -j "$jobs"
 ctest --preset linux -j "$jobs"
 
+echo "== main: tools/main.sh twice, to its serving line and a clean stop; the second run builds nothing"
+tests/tools/main_test.sh
+
 echo "== linux-asan: the same tests under ASan and UBSan"
 cmake --preset linux-asan "$strict" >/dev/null
 cmake --build --preset linux-asan -j "$jobs"
