@@ -85,7 +85,7 @@ void next_state(Panel& panel, int frame)
     panel.set_value(373, random_below(400));          // speed to the station, kt
     panel.set_value(374, random_below(100));          // time to the station, min
     panel.set_value(832, random_below(200));          // ground speed, m/s
-    panel.set_value(350, (random_below(121) - 60) / 256.0);  // outside air: the gauge reads 256ths
+    panel.set_value(350, (random_below(121) - 60) / 256.0);  // outside air: the gauge shows 256 times the token
     panel.set_value(109, random_below(1000) * 100);
     panel.set_value(120, (random_below(199) - 99) * 100);
     for (const std::uint32_t token : light_tokens)
