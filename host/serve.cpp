@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
@@ -305,11 +306,21 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(5);
+    // cpp-httplib listens with a backlog of 5. A burst of connections (a page
+    // opening, several tabs) overflows it, and the kernel drops the connections
+    // that do not fit; their clients retry only after 1, 2, 4 s. The socket
+    // options hook is handed the listening socket, and a second listen() on
+    // it, once bound, raises the backlog.
+    int listening_socket = -1;
+    server.set_socket_options([&listening_socket](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening_socket = sock;
+    });
     add_routes(server, *live);
 
     const int port = options.port == 0 ? server.bind_to_any_port(options.address)
                                        : (server.bind_to_port(options.address, options.port) ? options.port : -1);
-    if (port <= 0) {
+    if (port <= 0 || listening_socket < 0 || ::listen(listening_socket, SOMAXCONN) != 0) {
         err << "vindrel-host: cannot listen on " << options.address << ":" << options.port << "\n";
         return 1;
     }

@@ -108,9 +108,11 @@ for (const [name, send, why] of bad) {
   });
 }
 
+// Four hundred connections at once: more than a small listen backlog holds,
+// so a server that keeps one drops some, and their clients wait seconds.
 test("serves on after a burst of bad requests", async () => {
   const burst = [];
-  for (let i = 0; i < 50; i++) burst.push(get(`/../${i}`), raw("\x00\x01\x02\r\n\r\n"));
+  for (let i = 0; i < 200; i++) burst.push(get(`/../${i}`), raw("\x00\x01\x02\r\n\r\n"));
   const answers = await Promise.all(burst);
   for (const answer of answers) assert.ok(answer.status === 0 || (answer.status >= 400 && answer.status < 500));
   assert.ok(server.alive());
