@@ -2,10 +2,10 @@
 // vertical-speed references, mode buttons, two rockers and ON. A remote for the
 // simulator's autopilot: it sends mode and reference events and shows the tokens.
 #include "common/clicks.h"
-#include "common/conversions.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
 #include "common/flags.h"
+#include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "common/clicks.h"
-#include "common/conversions.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
 #include "common/flags.h"
+#include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
 
@@ -73,7 +73,7 @@ double VINDREL_CALL dme_ground_speed_text(StringElement* element)
     const float ground_speed_mps = nearest_float(var_f64(element->sources[0]));
     // The knots are rounded to a float again before the bounds; that rounding can
     // decide the last digit (195.4999925 becomes 195.5, printed 196).
-    dme_print_readout(element, dme_whole_format, nearest_float(ground_speed_mps * knots_per_mps));
+    dme_print_readout(element, dme_whole_format, nearest_float(nearest_product(ground_speed_mps, knots_per_mps)));
     return 0;
 }
 

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "common/clicks.h"
-#include "common/conversions.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
 #include "common/flags.h"
+#include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
 
@@ -44,11 +44,12 @@ void VINDREL_CALL oat_gauge_callback(const GaugeHeader*, std::int32_t service, s
     }
 }
 
-// The token times 256 is degrees Celsius. The Celsius product stays a float
-// (exact, a power of two); the Fahrenheit one is worked in double and rounded
-// to a float once at the end, which decides texts such as 60.8 -> " 61".
-constexpr float celsius_per_token_unit = 256;
-constexpr double celsius_per_token_unit_wide = 256;
+// The token times 256 is degrees Celsius. The Celsius product is the float
+// product: exact in a double (a power of two), so one rounding to a float
+// gives it, infinity past the float range included. The Fahrenheit one is
+// worked in double and rounded to a float once at the end, which decides texts
+// such as 60.8 -> " 61".
+constexpr double celsius_per_token_unit = 256;
 constexpr double fahrenheit_per_celsius = 1.8;
 constexpr double fahrenheit_at_zero_celsius = 32;
 
@@ -56,8 +57,10 @@ float oat_temperature_degrees(double token_value)
 {
     const float t = nearest_float(token_value);
     if (oat_fahrenheit == 1)
-        return nearest_float(t * fahrenheit_per_celsius * celsius_per_token_unit_wide + fahrenheit_at_zero_celsius);
-    return t * celsius_per_token_unit;
+        return nearest_float(nearest_sum(
+            nearest_product(nearest_product(t, fahrenheit_per_celsius), celsius_per_token_unit),
+            fahrenheit_at_zero_celsius));
+    return nearest_float(nearest_product(t, celsius_per_token_unit));
 }
 
 // The readout has no bounds, but the host's buffer does. A number whose text
