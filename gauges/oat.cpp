@@ -29,7 +29,7 @@ constexpr std::uint32_t oat_cover_bmp = 0x390;
 // Readout colour: red.
 constexpr ColorRef oat_readout_color = 0x0000FF;
 
-std::int32_t oat_started = 0;
+constinit std::int32_t oat_started = 0;
 
 void VINDREL_CALL oat_gauge_callback(const GaugeHeader*, std::int32_t service, std::uintptr_t)
 {
@@ -102,7 +102,7 @@ struct OatElements {
 
 extern OatElements oat_elements;
 
-OatElements oat_elements = {
+constinit OatElements oat_elements = {
     //                                            bitmap / box      x   y   token                  callback
     static_image(oat_header, oat_background_bmp,                   0,  0,                                                     &oat_elements.temperature.header),
     string_element(oat_header, {45, 7, 48, 22},                             oat_temperature_token, oat_readout_color, oat_temperature_text, &oat_elements.unit_sign.header),
@@ -113,9 +113,9 @@ OatElements oat_elements = {
     icon(oat_header, oat_cover_bmp,                                14, 5,   no_token,              flag_picture<oat_on>,         end_of_chain),
 };
 
-ElementHeader* const oat_root = &oat_elements.background.header;
+constinit ElementHeader* oat_root = &oat_elements.background.header;
 
-const MouseRect oat_mouse_rects[] = {
+constinit MouseRect oat_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h   cursor       click              handler
     mouse_child({1, 9, 10, 13},  cursor_hand, mouse_left_single, toggle_with_sound<oat_fahrenheit, click4_wav>),
@@ -125,6 +125,6 @@ const MouseRect oat_mouse_rects[] = {
 
 }  // namespace
 
-const GaugeHeader oat_header = gauge_header("OAT", oat_root, oat_mouse_rects, oat_gauge_callback);
+constinit GaugeHeader oat_header = gauge_header("OAT", oat_root, oat_mouse_rects, oat_gauge_callback);
 
 }  // namespace vindrel

@@ -19,14 +19,14 @@ const PanelServices* const no_services_yet = nullptr;
 extern "C" {
 
 // Written by the host after loading, before any gauge callback or handler runs.
-vindrel::ModuleImports ImportTable = {
+constinit vindrel::ModuleImports ImportTable = {
     vindrel::import_panel_services_id,
     vindrel::no_services_yet,
     0,
     nullptr,
 };
 
-const vindrel::ModuleLinkage Linkage = {
+constinit vindrel::ModuleLinkage Linkage = {
     vindrel::linkage_module_id,
     vindrel::module_init,
     vindrel::module_deinit,
