@@ -51,7 +51,8 @@ constinit vindrel::ModuleLinkage Linkage = {
 #if defined(_WIN32)
 #include <windows.h>
 
-// Nothing to set up or tear down for any reason.
+// The image's entry point itself: the link names it, and no C runtime start-up
+// runs before it or after it. Nothing to set up or tear down for any reason.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 {
     return TRUE;

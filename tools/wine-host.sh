@@ -6,7 +6,8 @@
 set -eu
 build=$(cd "$1" && pwd)
 shift
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# VINDREL_WINEDEBUG asks for Wine's own logging (a check reads its +relay log).
+export WINEDEBUG=${VINDREL_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 command -v wine >/dev/null || { echo "wine is not installed: run tools/setup.sh" >&2; exit 1; }
 if [ "${1:-}" = "--init" ]; then
