@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows host under Wine on the real Vindrel.gau, with Linux paths.
-# Usage: wine-host.sh WIN32_BUILD_DIR [--module PATH] run SCENARIO
+# Usage: wine-host.sh WIN32_BUILD_DIR [--module PATH] [HOST OPTIONS] run SCENARIO [SCENARIO ...]
+#        wine-host.sh WIN32_BUILD_DIR [--module PATH] [HOST OPTIONS] readouts
 #        wine-host.sh WIN32_BUILD_DIR --init     (create the Wine prefix once)
 #        wine-host.sh WIN32_BUILD_DIR --program NAME.exe FILE   (another program of the build, on a file)
 set -eu
@@ -25,7 +26,8 @@ module="$build/Vindrel.gau"
 while [ $# -gt 0 ]; do
   case $1 in
     --module) module=$2; shift 2 ;;
-    run) args+=(run "$(winepath -w "$2")"); shift 2 ;;
+    # Every scenario after run, in one call of winepath.
+    run) shift; mapfile -t files < <(winepath -w "$@"); args+=(run "${files[@]}"); shift $# ;;
     *) args+=("$1"); shift ;;
   esac
 done
