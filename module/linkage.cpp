@@ -10,7 +10,7 @@ namespace {
 void VINDREL_CALL module_init() {}
 void VINDREL_CALL module_deinit() {}
 
-const PanelServices* const no_services_yet = nullptr;
+constexpr const PanelServices* no_services_yet = nullptr;
 
 }  // namespace
 
