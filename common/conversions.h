@@ -1,9 +1,9 @@
 // The few conversions of host values that C++ leaves undefined, made total.
-// Every such conversion in the module goes through here.
+// Every such conversion in the module goes through here; the nearest float of
+// a double is in common/float_arithmetic.h with the rest of the arithmetic.
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 namespace vindrel {
 
@@ -23,19 +23,6 @@ constexpr std::int32_t truncate_to_int32(double value)
 constexpr std::int32_t add_wrapping(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-// Rounds to the nearest 32-bit float. Values past the largest float round to an
-// infinity, as IEEE rounding does; the cast alone would leave that undefined.
-constexpr float nearest_float(double value)
-{
-    // Halfway between the largest float and 2^128: from here on, nearest is infinity.
-    constexpr double overflow_threshold = 340282356779733661637539395458142568448.0;
-    if (value >= overflow_threshold)
-        return std::numeric_limits<float>::infinity();
-    if (value <= -overflow_threshold)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
 }
 
 }  // namespace vindrel

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/float_arithmetic.h"
+
 namespace vindrel {
 
 namespace {
@@ -212,9 +214,11 @@ std::size_t write_fixed_digits(double value, int precision, char (&out)[fixed_di
 
 double read_short_decimal(const char* text)
 {
-    // Powers of ten that a double holds exactly.
-    constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr std::uint64_t powers_of_ten[] = {
+        1,           10,           100,           1000,           10000,           100000,
+        1000000,     10000000,     100000000,     1000000000,     10000000000,     100000000000,
+        1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+    };
     constexpr int max_digits = 15;
     std::uint64_t digits = 0;
     int count = 0;
@@ -231,9 +235,9 @@ double read_short_decimal(const char* text)
         ++count;
         decimals += after_point ? 1 : 0;
     }
-    // Both operands are exact and division rounds correctly, so the quotient
-    // is the double nearest the decimal, as strtod's would be.
-    return static_cast<double>(digits) / exact_powers_of_ten[decimals];
+    // One rounding of the exact quotient: the double nearest the decimal, as
+    // strtod gives it.
+    return nearest_quotient(digits, powers_of_ten[decimals]);
 }
 
 }  // namespace vindrel

@@ -1,8 +1,8 @@
 #include "common/frequency_format.h"
 
-#include "common/conversions.h"
 #include "common/exact_decimal.h"
 #include "common/fixed_format.h"
+#include "common/float_arithmetic.h"
 #include "module/host_contract.h"
 #include "module/platform.h"
 

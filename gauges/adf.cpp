@@ -32,7 +32,7 @@ constexpr std::uint32_t adf_cover_bmp = 0x230;
 
 constexpr ColorRef adf_text_color = 0x0080FF;
 
-std::int32_t adf_started = 0;
+constinit std::int32_t adf_started = 0;
 
 void VINDREL_CALL adf_gauge_callback(const GaugeHeader*, std::int32_t service, std::uintptr_t)
 {
@@ -72,7 +72,7 @@ struct AdfElements {
 
 extern AdfElements adf_elements;
 
-AdfElements adf_elements = {
+constinit AdfElements adf_elements = {
     //                     bitmap / box         x    y   token                 callback
     static_image(adf_header, adf_background_bmp, 0,   0,                                              &adf_elements.frequency.header),
     // The box ends at x 257, two pixels past the face.
@@ -81,10 +81,10 @@ AdfElements adf_elements = {
     icon(adf_header, adf_cover_bmp,              13,  12, no_token,             flag_picture<adf_on>, end_of_chain),
 };
 
-ElementHeader* const adf_root = &adf_elements.background.header;
+constinit ElementHeader* adf_root = &adf_elements.background.header;
 
 // No rectangle repeats while held.
-const MouseRect adf_mouse_rects[] = {
+constinit MouseRect adf_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
     mouse_child({71, 42, 23, 16},  cursor_up_arrow,   mouse_left_single, guarded_event<adf_on, adf_s1_event, click4_wav>),
@@ -99,6 +99,6 @@ const MouseRect adf_mouse_rects[] = {
 
 }  // namespace
 
-const GaugeHeader adf_header = gauge_header("ADF", adf_root, adf_mouse_rects, adf_gauge_callback);
+constinit GaugeHeader adf_header = gauge_header("ADF", adf_root, adf_mouse_rects, adf_gauge_callback);
 
 }  // namespace vindrel

@@ -2,10 +2,10 @@
 // vertical-speed references, mode buttons, two rockers and ON. A remote for the
 // simulator's autopilot: it sends mode and reference events and shows the tokens.
 #include "common/clicks.h"
-#include "common/conversions.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
 #include "common/flags.h"
+#include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
 
@@ -58,7 +58,7 @@ constexpr std::uint32_t ap_cover_bmp = 0x215;
 constexpr ColorRef ap_alt_color = 0x0080FF;
 constexpr ColorRef ap_vsp_color = 0x4080FF;
 
-std::int32_t ap_started = 0;
+constinit std::int32_t ap_started = 0;
 
 void VINDREL_CALL ap_gauge_callback(const GaugeHeader*, std::int32_t service, std::uintptr_t)
 {
@@ -128,7 +128,7 @@ struct ApElements {
 
 extern ApElements ap_elements;
 
-ApElements ap_elements = {
+constinit ApElements ap_elements = {
     //                     bitmap / box                  x    y   token                     callback
     static_image(ap_header, ap_background_bmp,          0,   0,                                                  &ap_elements.altitude.header),
     string_element(ap_header, {122, 14, 130, 21},                 ap_altitude_ref_token,    ap_alt_color, ap_altitude_text, &ap_elements.vertical_speed.header),
@@ -149,9 +149,9 @@ ApElements ap_elements = {
     icon(ap_header, ap_cover_bmp,                       30,  15,  no_token,                 flag_picture<ap_on>, end_of_chain),
 };
 
-ElementHeader* const ap_root = &ap_elements.background.header;
+constinit ElementHeader* ap_root = &ap_elements.background.header;
 
-const MouseRect ap_mouse_rects[] = {
+constinit MouseRect ap_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
     mouse_child({199, 29, 19, 18}, cursor_down_arrow, mouse_left_repeat, guarded_event<ap_on, ap_altitude_down_event, click4_wav>),
@@ -171,6 +171,6 @@ const MouseRect ap_mouse_rects[] = {
 
 }  // namespace
 
-const GaugeHeader ap_header = gauge_header("AP", ap_root, ap_mouse_rects, ap_gauge_callback);
+constinit GaugeHeader ap_header = gauge_header("AP", ap_root, ap_mouse_rects, ap_gauge_callback);
 
 }  // namespace vindrel

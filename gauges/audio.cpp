@@ -41,7 +41,7 @@ constexpr std::uint32_t audio_marker_bmp = 0x130;
 constexpr std::uint32_t audio_dme_bmp = 0x135;
 constexpr std::uint32_t audio_adf_bmp = 0x140;
 
-std::int32_t audio_started = 0;
+constinit std::int32_t audio_started = 0;
 
 void VINDREL_CALL audio_gauge_callback(const GaugeHeader*, std::int32_t service, std::uintptr_t)
 {
@@ -68,7 +68,7 @@ struct AudioElements {
 
 extern AudioElements audio_elements;
 
-AudioElements audio_elements = {
+constinit AudioElements audio_elements = {
     //                                                x    y   token                 callback
     static_image(audio_header, audio_background_bmp, 0,   0,                                             &audio_elements.com1.header),
     icon(audio_header, audio_com1_bmp,                0,   13, audio_com1_token,     audio_button_light, &audio_elements.com2.header),
@@ -81,9 +81,9 @@ AudioElements audio_elements = {
     icon(audio_header, audio_adf_bmp,                 218, 13, audio_adf_token,      audio_button_light, end_of_chain),
 };
 
-ElementHeader* const audio_root = &audio_elements.background.header;
+constinit ElementHeader* audio_root = &audio_elements.background.header;
 
-const MouseRect audio_mouse_rects[] = {
+constinit MouseRect audio_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor       click              handler
     mouse_child({7, 15, 23, 12},   cursor_hand, mouse_left_single, event_with_sound<audio_com1_event, click2_wav>),
@@ -100,6 +100,6 @@ const MouseRect audio_mouse_rects[] = {
 
 }  // namespace
 
-const GaugeHeader audio_header = gauge_header("Audio", audio_root, audio_mouse_rects, audio_gauge_callback);
+constinit GaugeHeader audio_header = gauge_header("Audio", audio_root, audio_mouse_rects, audio_gauge_callback);
 
 }  // namespace vindrel

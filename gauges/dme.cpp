@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "common/clicks.h"
-#include "common/conversions.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
 #include "common/flags.h"
+#include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
 
@@ -40,7 +40,7 @@ constexpr std::uint32_t dme_cover_bmp = 0x285;
 // Readout colour.
 constexpr ColorRef dme_readout_color = 0x0080FF;
 
-std::int32_t dme_started = 0;
+constinit std::int32_t dme_started = 0;
 
 void VINDREL_CALL dme_gauge_callback(const GaugeHeader*, std::int32_t service, std::uintptr_t)
 {
@@ -73,7 +73,7 @@ double VINDREL_CALL dme_ground_speed_text(StringElement* element)
     const float ground_speed_mps = nearest_float(var_f64(element->sources[0]));
     // The knots are rounded to a float again before the bounds; that rounding can
     // decide the last digit (195.4999925 becomes 195.5, printed 196).
-    dme_print_readout(element, dme_whole_format, nearest_float(ground_speed_mps * knots_per_mps));
+    dme_print_readout(element, dme_whole_format, nearest_float(nearest_product(ground_speed_mps, knots_per_mps)));
     return 0;
 }
 
@@ -119,7 +119,7 @@ struct DmeElements {
 
 extern DmeElements dme_elements;
 
-DmeElements dme_elements = {
+constinit DmeElements dme_elements = {
     //                                         bitmap / box              x    y   token                  callback
     static_image(dme_header, dme_background_bmp,                        0,   0,                                                         &dme_elements.gs_legend.header),
     static_image(dme_header, dme_gs_legend_bmp,                         35,  17,                                                        &dme_elements.ground_speed.header),
@@ -138,9 +138,9 @@ DmeElements dme_elements = {
     icon(dme_header, dme_cover_bmp,                                     15,  13,  no_token,              flag_picture<dme_on>,        end_of_chain),
 };
 
-ElementHeader* const dme_root = &dme_elements.background.header;
+constinit ElementHeader* dme_root = &dme_elements.background.header;
 
-const MouseRect dme_mouse_rects[] = {
+constinit MouseRect dme_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor       click              handler
     mouse_child({76, 51, 22, 18},  cursor_hand, mouse_left_single, event_with_sound<dme_receiver_switch_event, click2_upper_wav>),
@@ -152,6 +152,6 @@ const MouseRect dme_mouse_rects[] = {
 
 }  // namespace
 
-const GaugeHeader dme_header = gauge_header("DME", dme_root, dme_mouse_rects, dme_gauge_callback);
+constinit GaugeHeader dme_header = gauge_header("DME", dme_root, dme_mouse_rects, dme_gauge_callback);
 
 }  // namespace vindrel

@@ -5,13 +5,13 @@
 
 namespace vindrel {
 
-extern const GaugeHeader audio_header;
-extern const GaugeHeader ap_header;
-extern const GaugeHeader adf_header;
-extern const GaugeHeader dme_header;
-extern const GaugeHeader navcom1_header;
-extern const GaugeHeader navcom2_header;
-extern const GaugeHeader oat_header;
-extern const GaugeHeader xpndr_header;
+extern GaugeHeader audio_header;
+extern GaugeHeader ap_header;
+extern GaugeHeader adf_header;
+extern GaugeHeader dme_header;
+extern GaugeHeader navcom1_header;
+extern GaugeHeader navcom2_header;
+extern GaugeHeader oat_header;
+extern GaugeHeader xpndr_header;
 
 }  // namespace vindrel

@@ -126,7 +126,7 @@ constexpr NavComElements navcom_elements(const GaugeHeader& gauge, NavComElement
 
 // Only ON clicks; the knobs and transfer buttons send whatever the flag and the power.
 template <const NavComUnit& unit>
-constexpr MouseRect navcom_mouse_rects[] = {
+constinit MouseRect navcom_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
     mouse_child({15, 75, 20, 15},  cursor_hand,       mouse_left_single, toggle_with_sound<unit.on, click2_wav>),

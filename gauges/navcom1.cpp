@@ -32,7 +32,7 @@ constexpr std::uint32_t navcom1_cover_bmp = 0x350;
 constexpr std::uint32_t navcom1_on_button_bmp = 0x335;
 constexpr std::uint32_t navcom1_act_light_bmp = 0x345;
 
-std::int32_t navcom1_started = 0;
+constinit std::int32_t navcom1_started = 0;
 
 constexpr NavComUnit navcom1_unit = {
     .on = navcom1_on,
@@ -65,11 +65,11 @@ extern NavComElements navcom1_elements;
 
 constinit NavComElements navcom1_elements = navcom_elements<navcom1_unit>(navcom1_header, navcom1_elements);
 
-ElementHeader* const navcom1_root = &navcom1_elements.background.header;
+constinit ElementHeader* navcom1_root = &navcom1_elements.background.header;
 
 }  // namespace
 
-const GaugeHeader navcom1_header =
+constinit GaugeHeader navcom1_header =
     gauge_header("NavCom1", navcom1_root, navcom_mouse_rects<navcom1_unit>, navcom_gauge_callback<navcom1_unit>);
 
 }  // namespace vindrel

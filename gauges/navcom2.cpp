@@ -32,7 +32,7 @@ constexpr std::uint32_t navcom2_cover_bmp = 0x365;
 constexpr std::uint32_t navcom2_on_button_bmp = 0x375;
 constexpr std::uint32_t navcom2_act_light_bmp = 0x370;
 
-std::int32_t navcom2_started = 0;
+constinit std::int32_t navcom2_started = 0;
 
 constexpr NavComUnit navcom2_unit = {
     .on = navcom2_on,
@@ -65,11 +65,11 @@ extern NavComElements navcom2_elements;
 
 constinit NavComElements navcom2_elements = navcom_elements<navcom2_unit>(navcom2_header, navcom2_elements);
 
-ElementHeader* const navcom2_root = &navcom2_elements.background.header;
+constinit ElementHeader* navcom2_root = &navcom2_elements.background.header;
 
 }  // namespace
 
-const GaugeHeader navcom2_header =
+constinit GaugeHeader navcom2_header =
     gauge_header("NavCom2", navcom2_root, navcom_mouse_rects<navcom2_unit>, navcom_gauge_callback<navcom2_unit>);
 
 }  // namespace vindrel

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "common/clicks.h"
-#include "common/conversions.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
 #include "common/flags.h"
+#include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
 
@@ -29,7 +29,7 @@ constexpr std::uint32_t oat_cover_bmp = 0x390;
 // Readout colour: red.
 constexpr ColorRef oat_readout_color = 0x0000FF;
 
-std::int32_t oat_started = 0;
+constinit std::int32_t oat_started = 0;
 
 void VINDREL_CALL oat_gauge_callback(const GaugeHeader*, std::int32_t service, std::uintptr_t)
 {
@@ -44,11 +44,12 @@ void VINDREL_CALL oat_gauge_callback(const GaugeHeader*, std::int32_t service, s
     }
 }
 
-// The token times 256 is degrees Celsius. The Celsius product stays a float
-// (exact, a power of two); the Fahrenheit one is worked in double and rounded
-// to a float once at the end, which decides texts such as 60.8 -> " 61".
-constexpr float celsius_per_token_unit = 256;
-constexpr double celsius_per_token_unit_wide = 256;
+// The token times 256 is degrees Celsius. The Celsius product is the float
+// product: exact in a double (a power of two), so one rounding to a float
+// gives it, infinity past the float range included. The Fahrenheit one is
+// worked in double and rounded to a float once at the end, which decides texts
+// such as 60.8 -> " 61".
+constexpr double celsius_per_token_unit = 256;
 constexpr double fahrenheit_per_celsius = 1.8;
 constexpr double fahrenheit_at_zero_celsius = 32;
 
@@ -56,8 +57,10 @@ float oat_temperature_degrees(double token_value)
 {
     const float t = nearest_float(token_value);
     if (oat_fahrenheit == 1)
-        return nearest_float(t * fahrenheit_per_celsius * celsius_per_token_unit_wide + fahrenheit_at_zero_celsius);
-    return t * celsius_per_token_unit;
+        return nearest_float(nearest_sum(
+            nearest_product(nearest_product(t, fahrenheit_per_celsius), celsius_per_token_unit),
+            fahrenheit_at_zero_celsius));
+    return nearest_float(nearest_product(t, celsius_per_token_unit));
 }
 
 // The readout has no bounds, but the host's buffer does. A number whose text
@@ -99,7 +102,7 @@ struct OatElements {
 
 extern OatElements oat_elements;
 
-OatElements oat_elements = {
+constinit OatElements oat_elements = {
     //                                            bitmap / box      x   y   token                  callback
     static_image(oat_header, oat_background_bmp,                   0,  0,                                                     &oat_elements.temperature.header),
     string_element(oat_header, {45, 7, 48, 22},                             oat_temperature_token, oat_readout_color, oat_temperature_text, &oat_elements.unit_sign.header),
@@ -110,9 +113,9 @@ OatElements oat_elements = {
     icon(oat_header, oat_cover_bmp,                                14, 5,   no_token,              flag_picture<oat_on>,         end_of_chain),
 };
 
-ElementHeader* const oat_root = &oat_elements.background.header;
+constinit ElementHeader* oat_root = &oat_elements.background.header;
 
-const MouseRect oat_mouse_rects[] = {
+constinit MouseRect oat_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h   cursor       click              handler
     mouse_child({1, 9, 10, 13},  cursor_hand, mouse_left_single, toggle_with_sound<oat_fahrenheit, click4_wav>),
@@ -122,6 +125,6 @@ const MouseRect oat_mouse_rects[] = {
 
 }  // namespace
 
-const GaugeHeader oat_header = gauge_header("OAT", oat_root, oat_mouse_rects, oat_gauge_callback);
+constinit GaugeHeader oat_header = gauge_header("OAT", oat_root, oat_mouse_rects, oat_gauge_callback);
 
 }  // namespace vindrel

@@ -34,7 +34,7 @@ constexpr std::uint32_t xpndr_cover_bmp = 0x430;
 
 constexpr ColorRef xpndr_text_color = 0x0080FF;
 
-std::int32_t xpndr_started = 0;
+constinit std::int32_t xpndr_started = 0;
 
 // The VFR light goes out at the pre-update whose count reads exactly the press
 // count plus five; the expired stamp fires again only at a count of exactly -95.
@@ -118,7 +118,7 @@ struct XpndrElements {
 
 extern XpndrElements xpndr_elements;
 
-XpndrElements xpndr_elements = {
+constinit XpndrElements xpndr_elements = {
     //                       bitmap / box           x    y   token             callback
     static_image(xpndr_header, xpndr_background_bmp, 0,   0,                                            &xpndr_elements.lamp.header),
     static_image(xpndr_header, xpndr_lamp_bmp,       8,   37,                                           &xpndr_elements.code.header),  // never lit
@@ -129,9 +129,9 @@ XpndrElements xpndr_elements = {
     icon(xpndr_header, xpndr_cover_bmp,              32,  11, no_token,         flag_picture<xpndr_on>, end_of_chain),
 };
 
-ElementHeader* const xpndr_root = &xpndr_elements.background.header;
+constinit ElementHeader* xpndr_root = &xpndr_elements.background.header;
 
-const MouseRect xpndr_mouse_rects[] = {
+constinit MouseRect xpndr_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
     mouse_child({26, 54, 19, 16},  cursor_up_arrow,   mouse_left_single, xpndr_digit_button<xpndr_thousands_up_event>),
@@ -148,6 +148,6 @@ const MouseRect xpndr_mouse_rects[] = {
 
 }  // namespace
 
-const GaugeHeader xpndr_header = gauge_header("XPNR", xpndr_root, xpndr_mouse_rects, xpndr_gauge_callback);
+constinit GaugeHeader xpndr_header = gauge_header("XPNR", xpndr_root, xpndr_mouse_rects, xpndr_gauge_callback);
 
 }  // namespace vindrel

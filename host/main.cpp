@@ -1,11 +1,14 @@
 // vindrel-host: loads a Vindrel module as the simulator would and drives it.
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/fpu_setting.h"
+#include "host/readout_sweep.h"
 #include "host/scenario.h"
 #include "host/soak.h"
 #if defined(VINDREL_WITH_RENDER)
@@ -29,7 +32,8 @@ constexpr int exit_bad_scenario = 2;
 constexpr int exit_failure = 1;
 
 const char usage[] =
-    "usage: vindrel-host [--module PATH] run FILE\n"
+    "usage: vindrel-host [--module PATH] [--fpu PRECISION:ROUNDING] [--relocate] run FILE [FILE ...]\n"
+    "       vindrel-host [--module PATH] [--fpu PRECISION:ROUNDING] [--relocate] readouts\n"
     "       vindrel-host [--module PATH] soak --cycles N [--seed S] [--reloads R] [--check-memory 0|1]\n"
 #if defined(VINDREL_WITH_RENDER)
     "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
@@ -38,7 +42,8 @@ const char usage[] =
 #if defined(VINDREL_WITH_SERVE)
     "       vindrel-host [--module PATH] [--resources DIR] serve [--address 127.0.0.1] [--port 8018]\n"
 #endif
-    "  run FILE      run a scenario and print its trace as JSON Lines\n"
+    "  run FILE      run scenarios, each on a fresh load of the module, and print their traces as JSON Lines\n"
+    "  readouts      every readout over a fixed sweep of inputs: a line per family, \"name inputs hash\"\n"
     "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
 #if defined(VINDREL_WITH_RENDER)
     "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
@@ -50,7 +55,10 @@ const char usage[] =
     "  --resources   where the bitmaps come from: a folder with bitmaps.rc (default: the source tree's\n"
     "                resources/) or a PE module file such as Vindrel.gau\n"
 #endif
-    "  --module      the module file to load (default: the one built beside the host)\n";
+    "  --module      the module file to load (default: the one built beside the host)\n"
+    "  --fpu         32-bit Windows host: the x87 precision (24, 53, 64) and rounding (nearest, down,\n"
+    "                up, zero) set on every call into the module, as a simulator may leave them\n"
+    "  --relocate    Windows host: reserve the module's preferred base first, so it loads elsewhere\n";
 
 int soak_command(const std::string& module_path, const std::vector<std::string>& args)
 {
@@ -80,37 +88,62 @@ int soak_command(const std::string& module_path, const std::vector<std::string>&
     return run_soak(module_path, options, std::cout).held() ? 0 : exit_failure;
 }
 
-std::unique_ptr<Panel> load_panel(const std::string& module_path, std::string& error)
+// How the commands that run scenarios or sweeps load the module and call it.
+struct HostOptions {
+    std::string module_path;
+    LoadOptions load;
+    std::optional<FpuImposer> fpu;
+};
+
+std::unique_ptr<Panel> load_panel(const HostOptions& host, std::string& error)
 {
-    auto module = LoadedModule::load(module_path, error);
+    auto module = LoadedModule::load(host.module_path, error, host.load);
     if (module == nullptr)
         return nullptr;
-    return std::make_unique<Panel>(std::move(module));
+    return std::make_unique<Panel>(std::move(module), host.fpu ? host.fpu->observer() : nullptr);
 }
 
-int run(const std::string& module_path, const std::string& file)
+ScenarioRunner::PanelLoader reloader(const HostOptions& host)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << "vindrel-host: cannot open scenario " << file << "\n";
-        return exit_failure;
+    return [&host](std::string& e) { return load_panel(host, e); };
+}
+
+// Each scenario on a fresh load, its trace after the one before.
+int run(const HostOptions& host, const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::cerr << "vindrel-host: cannot open scenario " << file << "\n";
+            return exit_failure;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto panel = load_panel(host, error);
+        if (panel == nullptr) {
+            std::cerr << "vindrel-host: " << error << "\n";
+            return exit_failure;
+        }
+        ScenarioRunner runner(std::move(panel), reloader(host), std::cout);
+        ScenarioError bad;
+        const bool ok = runner.run_text(text.str(), bad);
+        std::cout.flush();
+        if (!ok) {
+            std::cerr << file << ":" << bad.line << ": " << bad.reason << "\n";
+            return exit_bad_scenario;
+        }
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    return 0;
+}
+
+int readouts_command(const HostOptions& host)
+{
     std::string error;
-    auto panel = load_panel(module_path, error);
-    if (panel == nullptr) {
+    auto panel = load_panel(host, error);
+    if (panel == nullptr || !sweep_readouts(*panel, std::cout, error)) {
         std::cerr << "vindrel-host: " << error << "\n";
         return exit_failure;
-    }
-    ScenarioRunner runner(std::move(panel), [module_path](std::string& e) { return load_panel(module_path, e); },
-                          std::cout);
-    ScenarioError bad;
-    const bool ok = runner.run_text(text.str(), bad);
-    std::cout.flush();
-    if (!ok) {
-        std::cerr << file << ":" << bad.line << ": " << bad.reason << "\n";
-        return exit_bad_scenario;
     }
     return 0;
 }
@@ -118,7 +151,7 @@ int run(const std::string& module_path, const std::string& file)
 #if defined(VINDREL_WITH_RENDER)
 constexpr int max_scale = 8;
 
-int render_command(const std::string& module_path, const std::string& resource_dir,
+int render_command(const HostOptions& host, const std::string& resource_dir,
                    const std::vector<std::string>& args)
 {
     std::string scenario, gauge, out;
@@ -151,16 +184,15 @@ int render_command(const std::string& module_path, const std::string& resource_d
         return exit_usage;
     }
     std::string error;
-    auto bitmaps = BitmapLibrary::for_module(module_path, resource_dir, error);
+    auto bitmaps = BitmapLibrary::for_module(host.module_path, resource_dir, error);
     auto font = bitmaps ? SegmentFont::load(error) : nullptr;
-    auto panel = font ? load_panel(module_path, error) : nullptr;
+    auto panel = font ? load_panel(host, error) : nullptr;
     if (panel == nullptr) {
         std::cerr << "vindrel-host: " << error << "\n";
         return exit_failure;
     }
     std::ostringstream discarded;
-    ScenarioRunner runner(std::move(panel), [module_path](std::string& e) { return load_panel(module_path, e); },
-                          discarded);
+    ScenarioRunner runner(std::move(panel), reloader(host), discarded);
     if (!scenario.empty()) {
         std::ifstream in(scenario, std::ios::binary);
         if (!in) {
@@ -229,7 +261,9 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string module_path = default_module_path();
+    HostOptions host;
+    host.module_path = default_module_path();
+    std::optional<FpuSetting> fpu;
     std::string resource_dir;
 #if defined(VINDREL_WITH_RENDER)
     resource_dir = default_resource_dir();
@@ -237,8 +271,23 @@ int main(int argc, char** argv)
     std::size_t at = 0;
     while (at < args.size() && args[at].rfind("--", 0) == 0) {
         if (args[at] == "--module" && at + 1 < args.size()) {
-            module_path = args[at + 1];
+            host.module_path = args[at + 1];
             at += 2;
+        } else if (args[at] == "--fpu" && at + 1 < args.size()) {
+            std::string error;
+            fpu = parse_fpu_setting(args[at + 1], error);
+            if (!fpu) {
+                std::cerr << "vindrel-host: " << error << "\n";
+                return exit_usage;
+            }
+            if (!fpu_settings_supported()) {
+                std::cerr << "vindrel-host: --fpu is for the 32-bit Windows host, whose module runs on the x87 unit\n";
+                return exit_usage;
+            }
+            at += 2;
+        } else if (args[at] == "--relocate") {
+            host.load.relocate = true;
+            ++at;
         } else if (args[at] == "--resources" && at + 1 < args.size()) {
             resource_dir = args[at + 1];
             at += 2;
@@ -250,17 +299,26 @@ int main(int argc, char** argv)
             return exit_usage;
         }
     }
-    if (at + 2 == args.size() && args[at] == "run")
-        return run(module_path, args[at + 1]);
-    if (at < args.size() && args[at] == "soak")
-        return soak_command(module_path, std::vector<std::string>(args.begin() + at + 1, args.end()));
+    if (fpu)
+        host.fpu.emplace(*fpu);
+    const std::string command = at < args.size() ? args[at] : "";
+    if (command == "run" && at + 2 <= args.size())
+        return run(host, std::vector<std::string>(args.begin() + at + 1, args.end()));
+    if (command == "readouts" && at + 1 == args.size())
+        return readouts_command(host);
+    if ((command == "soak" || command == "serve") && (fpu || host.load.relocate)) {
+        std::cerr << "vindrel-host: --fpu and --relocate apply to run and readouts, not " << command << "\n";
+        return exit_usage;
+    }
+    if (command == "soak")
+        return soak_command(host.module_path, std::vector<std::string>(args.begin() + at + 1, args.end()));
 #if defined(VINDREL_WITH_RENDER)
     if (at < args.size() && args[at] == "render")
-        return render_command(module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
+        return render_command(host, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
 #endif
 #if defined(VINDREL_WITH_SERVE)
     if (at < args.size() && args[at] == "serve")
-        return serve_command(module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
+        return serve_command(host.module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
 #endif
     (void)resource_dir;
     std::cerr << usage;

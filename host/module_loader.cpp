@@ -1,10 +1,15 @@
 #include "host/module_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "host/pe_image.h"
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -100,6 +105,27 @@ bool redirect_play_sound(HMODULE module, std::string& error)
     return false;
 }
 
+// Reserves the address range the module prefers, once per process, so no
+// later load of it can take that range, and gives that preferred base.
+std::optional<std::uint32_t> reserve_preferred_range(const std::string& path, std::string& error)
+{
+    std::string why;
+    const auto image = pe::Image::load(path, why);
+    if (!image) {
+        error = "cannot read the module's headers to relocate it: " + why;
+        return std::nullopt;
+    }
+    static std::vector<std::uint32_t> reserved;
+    if (std::find(reserved.begin(), reserved.end(), image->image_base()) != reserved.end())
+        return image->image_base();
+    void* at = VirtualAlloc(reinterpret_cast<void*>(static_cast<ULONG_PTR>(image->image_base())),
+                            image->size_of_image(), MEM_RESERVE, PAGE_NOACCESS);
+    // Null: something else holds the range already, which moves the module all the same.
+    if (at != nullptr)
+        reserved.push_back(image->image_base());
+    return image->image_base();
+}
+
 #endif
 
 }  // namespace
@@ -118,20 +144,36 @@ std::string default_module_path()
 #endif
 }
 
-std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::string& error)
+std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::string& error,
+                                                 const LoadOptions& options)
 {
     std::unique_ptr<LoadedModule> module(new LoadedModule);
     module->path_ = path;
 #if defined(_WIN32)
+    std::optional<std::uint32_t> preferred_base;
+    if (options.relocate) {
+        preferred_base = reserve_preferred_range(path, error);
+        if (!preferred_base)
+            return nullptr;
+    }
     HMODULE handle = LoadLibraryA(path.c_str());
     if (handle == nullptr) {
         error = "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
         return nullptr;
     }
     module->handle_ = handle;
+    // The loader rewrites the mapped header's ImageBase, so the file's is the preferred one.
+    if (preferred_base && reinterpret_cast<ULONG_PTR>(handle) == *preferred_base) {
+        error = "module " + path + " was loaded at its preferred base although that was reserved";
+        return nullptr;
+    }
     module->linkage_ = reinterpret_cast<const ModuleLinkage*>(GetProcAddress(handle, "Linkage"));
     module->imports_ = reinterpret_cast<ModuleImports*>(GetProcAddress(handle, "ImportTable"));
 #else
+    if (options.relocate) {
+        error = "relocating a module is for the Windows host: a Linux module is position-independent";
+        return nullptr;
+    }
     if (is_windows_module(path)) {
         error = path + " is a Windows module, and this host loads the Linux build (Vindrel.so): run the Windows "
                        "host under Wine (tools/wine-host.sh), or give the file as --resources to draw its bitmaps";

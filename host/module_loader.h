@@ -10,10 +10,19 @@
 
 namespace vindrel::host {
 
+struct LoadOptions {
+    // Windows: reserve the range at the module's preferred base first, so that
+    // the loader must move it elsewhere and apply its base relocations, as it
+    // does in a simulator whose panel loads dozens of gauge files. The load
+    // fails if the module still lands at its preferred base.
+    bool relocate = false;
+};
+
 class LoadedModule {
 public:
     // Loads the module at `path`; on failure returns null and says why in `error`.
-    static std::unique_ptr<LoadedModule> load(const std::string& path, std::string& error);
+    static std::unique_ptr<LoadedModule> load(const std::string& path, std::string& error,
+                                              const LoadOptions& options = {});
 
     // A module linked into this program (white-box tests): its records, no file.
     static std::unique_ptr<LoadedModule> linked(const ModuleLinkage& linkage, ModuleImports& imports);

@@ -33,22 +33,27 @@ using InHostService = ModuleTimeScope<false>;
 
 }  // namespace
 
-Panel::Panel(std::unique_ptr<LoadedModule> module) : module_(std::move(module))
+Panel::Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* observer)
+    : module_(std::move(module)), observer_(observer)
 {
     static const PanelServices services = {&Panel::trigger_key_event, &Panel::lookup_var};
     active_ = this;
     set_sound_recorder(&Panel::record_sound);
     module_->imports().panel_services = &services;
-    if (module_->linkage().module_init != nullptr)
+    if (module_->linkage().module_init != nullptr) {
+        InModule in_module(observer_);
         module_->linkage().module_init();
+    }
     for (const GaugeHeader* const* header = module_->linkage().gauges; *header != nullptr; ++header)
         build(**header);
 }
 
 Panel::~Panel()
 {
-    if (module_->linkage().module_deinit != nullptr)
+    if (module_->linkage().module_deinit != nullptr) {
+        InModule in_module(observer_);
         module_->linkage().module_deinit();
+    }
     if (active_ == this) {
         active_ = nullptr;
         set_sound_recorder(nullptr);

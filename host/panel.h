@@ -78,8 +78,9 @@ struct ModuleTimeObserver {
 class Panel {
 public:
     // Takes a freshly loaded module: stores the services table in its
-    // ImportTable, calls module init and builds all of its gauges.
-    explicit Panel(std::unique_ptr<LoadedModule> module);
+    // ImportTable, calls module init and builds all of its gauges. An observer
+    // given here is told of module init and deinit too.
+    explicit Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* observer = nullptr);
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
     ~Panel();

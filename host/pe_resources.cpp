@@ -170,3 +170,95 @@ const std::vector<std::uint8_t>* ResourceTable::version() const {
 }
 
 }  // namespace vindrel::pe
+
+namespace vindrel::pe {
+
+namespace {
+
+constexpr std::uint32_t fixed_file_info_signature = 0xFEEF04BDu;
+constexpr std::size_t fixed_file_info_bytes = 52;
+
+std::size_t align4(std::size_t n)
+{
+    return (n + 3) & ~std::size_t{3};
+}
+
+// One node of the block: {length, value length, type, UTF-16 key, value,
+// children}, each part aligned to 4 bytes. Keys and string values here are ASCII.
+struct VersionNode {
+    std::string key;
+    std::span<const std::uint8_t> value;
+    bool text = false;
+    std::vector<VersionNode> children;
+};
+
+bool parse_node(const Reader& r, std::size_t at, std::size_t limit, VersionNode& node, int depth)
+{
+    if (depth > 4 || !r.has(at, 6) || at + 6 > limit)
+        return false;
+    const std::size_t length = r.u16(at);
+    const std::size_t value_length = r.u16(at + 2);
+    node.text = r.u16(at + 4) == 1;
+    const std::size_t end = at + length;
+    if (length < 6 || end > limit || !r.has(at, length))
+        return false;
+    std::size_t p = at + 6;
+    for (; p + 2 <= end && r.u16(p) != 0; p += 2)
+        node.key += static_cast<char>(r.u16(p));
+    p = align4(p + 2);
+    const std::size_t value_bytes = node.text ? value_length * 2 : value_length;
+    if (p + value_bytes > end)
+        return false;
+    node.value = r.bytes(p, value_bytes);
+    for (p = align4(p + value_bytes); p + 6 <= end;) {
+        VersionNode child;
+        if (!parse_node(r, p, end, child, depth + 1))
+            return false;
+        p = align4(p + r.u16(p));
+        node.children.push_back(std::move(child));
+    }
+    return true;
+}
+
+std::string utf16_text(std::span<const std::uint8_t> value)
+{
+    std::string text;
+    for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+        const unsigned c = value[i] | (value[i + 1] << 8);
+        if (c == 0)
+            break;
+        text += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<VersionInfo> parse_version(std::span<const std::uint8_t> block, std::string& error)
+{
+    const Reader r(block);
+    VersionNode root;
+    if (!parse_node(r, 0, block.size(), root, 0) || root.key != "VS_VERSION_INFO") {
+        error = "the version block is malformed";
+        return std::nullopt;
+    }
+    const Reader fixed(root.value);
+    if (root.value.size() != fixed_file_info_bytes || fixed.u32(0) != fixed_file_info_signature) {
+        error = "the version block has no fixed file information";
+        return std::nullopt;
+    }
+    VersionInfo info;
+    info.file_version[0] = fixed.u16(10);
+    info.file_version[1] = fixed.u16(8);
+    info.file_version[2] = fixed.u16(14);
+    info.file_version[3] = fixed.u16(12);
+    for (const VersionNode& child : root.children) {
+        if (child.key != "StringFileInfo" || child.children.empty())
+            continue;
+        for (const VersionNode& entry : child.children.front().children)
+            info.strings[entry.key] = utf16_text(entry.value);
+    }
+    return info;
+}
+
+}  // namespace vindrel::pe

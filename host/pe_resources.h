@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,16 @@ struct Resource {
     std::uint16_t language = 0;
     std::vector<std::uint8_t> data;
 };
+
+// What a version block (VS_VERSIONINFO) says: the fixed file version, most
+// significant part first, and the entries of its first string table.
+struct VersionInfo {
+    std::uint16_t file_version[4] = {};
+    std::map<std::string, std::string> strings;
+};
+
+// Parses a version block as ResourceTable::version() gives it.
+std::optional<VersionInfo> parse_version(std::span<const std::uint8_t> block, std::string& error);
 
 class ResourceTable {
 public:

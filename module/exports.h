@@ -11,6 +11,6 @@
 #endif
 
 extern "C" {
-VINDREL_EXPORT extern const vindrel::ModuleLinkage Linkage;
+VINDREL_EXPORT extern vindrel::ModuleLinkage Linkage;
 VINDREL_EXPORT extern vindrel::ModuleImports ImportTable;
 }

@@ -1,6 +1,9 @@
 // The records and calls shared by the module and any panel host that loads it.
 // Every record here is plain static data of the module; the host reads them and
 // writes only the fields marked "host". docs/host-contract.md describes them in full.
+// The module defines each one writable and constinit: a host that writes into
+// a record it is handed finds ordinary data, and the compiler proves that no
+// record needs start-up code, of which the module has none.
 #pragma once
 
 #include <cstddef>

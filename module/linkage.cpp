@@ -10,7 +10,7 @@ namespace {
 void VINDREL_CALL module_init() {}
 void VINDREL_CALL module_deinit() {}
 
-const PanelServices* const no_services_yet = nullptr;
+constexpr const PanelServices* no_services_yet = nullptr;
 
 }  // namespace
 
@@ -19,14 +19,14 @@ const PanelServices* const no_services_yet = nullptr;
 extern "C" {
 
 // Written by the host after loading, before any gauge callback or handler runs.
-vindrel::ModuleImports ImportTable = {
+constinit vindrel::ModuleImports ImportTable = {
     vindrel::import_panel_services_id,
     vindrel::no_services_yet,
     0,
     nullptr,
 };
 
-const vindrel::ModuleLinkage Linkage = {
+constinit vindrel::ModuleLinkage Linkage = {
     vindrel::linkage_module_id,
     vindrel::module_init,
     vindrel::module_deinit,
@@ -51,7 +51,8 @@ const vindrel::ModuleLinkage Linkage = {
 #if defined(_WIN32)
 #include <windows.h>
 
-// Nothing to set up or tear down for any reason.
+// The image's entry point itself: the link names it, and no C runtime start-up
+// runs before it or after it. Nothing to set up or tear down for any reason.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 {
     return TRUE;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the Windows host under Wine on the real Vindrel.gau, with Linux paths.
-# Usage: wine-host.sh WIN32_BUILD_DIR [--module PATH] run SCENARIO
+# Usage: wine-host.sh WIN32_BUILD_DIR [--module PATH] [HOST OPTIONS] run SCENARIO [SCENARIO ...]
+#        wine-host.sh WIN32_BUILD_DIR [--module PATH] [HOST OPTIONS] readouts
 #        wine-host.sh WIN32_BUILD_DIR --init     (create the Wine prefix once)
 #        wine-host.sh WIN32_BUILD_DIR --program NAME.exe FILE   (another program of the build, on a file)
 set -eu
 build=$(cd "$1" && pwd)
 shift
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# VINDREL_WINEDEBUG asks for Wine's own logging (a check reads its +relay log).
+export WINEDEBUG=${VINDREL_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 command -v wine >/dev/null || { echo "wine is not installed: run tools/setup.sh" >&2; exit 1; }
 if [ "${1:-}" = "--init" ]; then
@@ -24,7 +26,8 @@ module="$build/Vindrel.gau"
 while [ $# -gt 0 ]; do
   case $1 in
     --module) module=$2; shift 2 ;;
-    run) args+=(run "$(winepath -w "$2")"); shift 2 ;;
+    # Every scenario after run, in one call of winepath.
+    run) shift; mapfile -t files < <(winepath -w "$@"); args+=(run "${files[@]}"); shift $# ;;
     *) args+=("$1"); shift ;;
   esac
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the built Vindrel.gau itself: a 32-bit i386 PE DLL that exports exactly
-# Linkage (ordinal 1) and ImportTable (ordinal 2), both data, and imports only
-# DLLs that every Windows has.
+# Linkage (ordinal 1) and ImportTable (ordinal 2), both data, imports exactly
+# user32!wvsprintfA and winmm!PlaySoundA, and whose entry is its own DllMain
+# with no start-up code linked in (read from the link map beside it).
 set -u
 dll=$1
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
@@ -41,15 +42,35 @@ while read -r rva; do
   [ "$kind" = data ] || fail "export at RVA 0x$rva is not in a data section ($kind)"
 done < <(sed -n 's/.*+base\[ *[0-9]*\] *\([0-9a-fA-F]*\) Export RVA/\1/p' <<<"$headers")
 
-# Imports: nothing from the compiler's runtime DLLs.
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort)
-for name in $imports; do
-  case $name in
-    kernel32.dll|msvcrt.dll|user32.dll|winmm.dll) ;;
-    *) fail "imports $name, which a stock Windows lacks" ;;
-  esac
-done
-grep -q winmm.dll <<<"$imports" || fail "does not import winmm.dll (PlaySoundA)"
+# Imports: exactly what the module's code calls (docs/host-contract.md says why
+# each), nothing of a C runtime.
+expected_imports=$'user32.dll!wvsprintfA\nwinmm.dll!PlaySoundA'
+actual_imports=$(awk '/^\tDLL Name: / {dll = tolower($3); next}
+                      dll != "" && /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ {print dll "!" $3}' <<<"$headers" | sort)
+[ "$actual_imports" = "$expected_imports" ] ||
+  fail "imports are [$(echo $actual_imports)], expected [$(echo $expected_imports)]"
+
+# The entry point is the module's own DllMain, and the link brought no start-up
+# code: the map shows no object contributing constructors, destructors,
+# C-runtime initialisers or thread-local data, none of which anything would run.
+map=$dll.map
+if [ ! -f "$map" ]; then
+  fail "no link map $map beside the DLL"
+else
+  entry=$(sed -n 's/^AddressOfEntryPoint[[:space:]]*\([0-9a-fA-F]*\)/\1/p' <<<"$headers")
+  dllmain=$(awk '$2 == "DllMain@12" || $2 == "_DllMain@12" {print $1; exit}' "$map")
+  if [ -z "$dllmain" ]; then
+    fail "the link map names no DllMain@12"
+  elif (( 0x$entry + 0x$image_base != dllmain )); then
+    fail "the entry point (RVA 0x$entry) is not DllMain ($dllmain)"
+  fi
+  # Input sections listed under these output patterns would be lines naming an object file.
+  start_up=$(awk '/^ \*\((\.ctors|\.ctor|\.dtors|\.dtor|SORT_BY_NAME\(\.(c|d)tors\.\*\)|SORT_BY_NAME\(\.CRT\$X.\*\)|\.tls.*|SORT_BY_NAME\(\.tls\$\*\))\)$/ {on = 1; next}
+                  /^ \*\(/ {on = 0}
+                  on && /\.(o|obj)\)?$/ {print}' "$map")
+  [ -z "$start_up" ] || fail "objects bring start-up code: $start_up"
+  grep -q '^ \*(\.ctors)$' "$map" || fail "the link map lists no constructor table at all: cannot tell"
+fi
 
 if [ $failures -ne 0 ]; then exit 1; fi
-echo "ok: PE32 i386 DLL; exports Linkage @1, ImportTable @2 (data); imports: $(echo $imports)"
+echo "ok: PE32 i386 DLL; exports Linkage @1, ImportTable @2 (data); imports: $(echo $actual_imports); entry DllMain; no start-up code"

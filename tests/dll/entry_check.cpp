@@ -1,8 +1,9 @@
 // Calls Vindrel.gau's library entry the way Windows does, for every reason,
-// and prints what it returned. Process attach is LoadLibrary's own call; the
-// other three are made directly through the image's entry point. Process
-// detach comes last and the program then ends without unloading, so the
-// runtime's teardown runs once.
+// and prints what it returned. Process attach and detach are LoadLibrary's
+// and FreeLibrary's own calls, thread attach and detach the loader's for a
+// real thread; each reason is also called directly through the image's entry
+// point, to print its result. The module's place and this process's id come
+// first, for a check that reads Wine's relay log of the same run.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,8 +35,10 @@ int main(int argc, char** argv)
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const auto entry = reinterpret_cast<DllEntry>(
         reinterpret_cast<ULONG_PTR>(base) + nt->OptionalHeader.AddressOfEntryPoint);
+    std::printf("module=%08lx size=%08lx pid=%04lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(base)),
+                static_cast<unsigned long>(nt->OptionalHeader.SizeOfImage),
+                static_cast<unsigned long>(GetCurrentProcessId()));
 
-    // A real thread too, so the loader itself sends thread attach and detach.
     HANDLE thread = CreateThread(nullptr, 0, idle_thread, nullptr, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -43,7 +46,6 @@ int main(int argc, char** argv)
     std::printf("thread_attach=%s\n", entry(module, DLL_THREAD_ATTACH, nullptr) ? "TRUE" : "FALSE");
     std::printf("thread_detach=%s\n", entry(module, DLL_THREAD_DETACH, nullptr) ? "TRUE" : "FALSE");
     std::printf("process_detach=%s\n", entry(module, DLL_PROCESS_DETACH, nullptr) ? "TRUE" : "FALSE");
-    std::fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), 0);
+    std::printf("unloaded=%s\n", FreeLibrary(module) ? "TRUE" : "FALSE");
     return 0;
 }

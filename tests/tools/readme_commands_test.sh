@@ -30,6 +30,8 @@ fail() { echo "FAILED: README command '$command': $*" >&2; failures=$((failures 
 #   stage  a line that tools/test-all.sh runs itself, exactly as written
 #   main   tools/main.sh: tests/tools/main_test.sh, a stage of tools/test-all.sh
 #   ci     tools/test-all.sh itself, the run this test is a stage of
+#   ctest:NAME  run as written by the ctest test NAME of build/linux, which
+#          also checks what it prints against the other builds' output
 rows=(
   "main|tools/main.sh"
   "ci|tools/test-all.sh"
@@ -40,6 +42,13 @@ rows=(
   "run|build/linux/vindrel-host run docs/sample.scn"
   "run|tools/wine-host.sh build/win32 run docs/sample.scn"
   "run|build/linux/vindrel-host --module build/linux/Vindrel.so run docs/lively.scn"
+  "ctest:readme.dll_commands|build/linux/vindrel-host run docs/off.scn docs/lively.scn"
+  "ctest:readme.dll_commands|tools/wine-host.sh build/win32 --fpu 24:nearest run docs/sample.scn"
+  "ctest:readme.dll_commands|tools/wine-host.sh build/win32 --relocate run docs/sample.scn"
+  "ctest:readme.dll_commands|build/linux/vindrel-host readouts"
+  "ctest:readme.dll_commands|tools/wine-host.sh build/win32 --fpu 64:down readouts"
+  "ctest:readme.dll_commands|tools/step-counts.sh"
+  "ctest:package|tools/package.sh"
   "png|build/linux/vindrel-host render --scenario docs/lively.scn --scale 3 --out build/stack.png"
   "png|build/linux/vindrel-host render --scenario docs/off.scn --gauge XPNR --out build/xpndr.png"
   "png|build/linux/vindrel-host --resources build/win32/Vindrel.gau render --scenario docs/lively.scn --out build/stack-dll.png"
@@ -76,6 +85,11 @@ for row in "${rows[@]}"; do
       continue ;;
     stage)
       grep -qxF -- "$command" tools/test-all.sh || fail "tools/test-all.sh does not run it as written"
+      continue ;;
+    ctest:*)
+      test_name=${kind#ctest:}
+      ctest --test-dir build/linux -N -FA ".*" -R "^${test_name//./\\.}\$" | grep -q '^Total Tests: 1$' ||
+        fail "build/linux has no ctest test $test_name to run it"
       continue ;;
     serve)
       echo "readme: $command"

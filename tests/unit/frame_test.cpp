@@ -6,6 +6,7 @@
 
 #include "common/clicks.h"
 #include "common/conversions.h"
+#include "common/float_arithmetic.h"
 #include "module_fixture.h"
 #include "tests/support/case_name.h"
 

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "common/conversions.h"
+#include "common/float_arithmetic.h"
 #include "module_fixture.h"
 
 namespace vindrel::test {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <span>
 
-#include "common/conversions.h"
+#include "common/float_arithmetic.h"
 #include "module_fixture.h"
 
 namespace vindrel::test {

@@ -101,6 +101,38 @@ TEST(PanelObserver, AHostServiceStopsTheModulesTime)
     EXPECT_FALSE(log.in_module);
 }
 
+// Module init and deinit are calls into the module too: an observer given
+// with the module sees both, each inside an entry.
+TimeLog* entry_log = nullptr;
+int entries_in_module = 0;
+
+void VINDREL_CALL module_entry_noting_time()
+{
+    entries_in_module += entry_log->in_module ? 1 : 0;
+}
+
+TEST(PanelObserver, AnObserverGivenWithTheModuleSeesItsInitAndDeinit)
+{
+    static ElementHeader* root = nullptr;
+    static const MouseRect map[] = {mouse_parent, mouse_end_of_parent, mouse_end_of_list};
+    static const GaugeHeader header = gauge_header("Entries", root, map, gauge_calling_a_service);
+    const ModuleLinkage linkage = {linkage_module_id, module_entry_noting_time, module_entry_noting_time, 0, 0,
+                                   linkage_module_version, {&header, nullptr}};
+    TimeLog log;
+    entry_log = &log;
+    entries_in_module = 0;
+    const host::ModuleTimeObserver observer = {TimeLog::entered, TimeLog::left, &log};
+    {
+        host::Panel panel(host::LoadedModule::linked(linkage, service_imports), &observer);
+        EXPECT_EQ(entries_in_module, 1) << "module init ran outside the module's time";
+        EXPECT_EQ(log.entries, 1);
+    }
+    EXPECT_EQ(entries_in_module, 2) << "module deinit ran outside the module's time";
+    EXPECT_EQ(log.entries, 2);
+    EXPECT_EQ(log.out_of_step, 0);
+    EXPECT_FALSE(log.in_module);
+}
+
 class DrawRecordingTest : public ModuleTest {};
 
 TEST_F(DrawRecordingTest, UnrecordedDrawsLeaveOnlyEventsAndSounds)
