@@ -26,6 +26,7 @@ using namespace vindrel::host;
 
 constexpr int exit_usage = 64;
 constexpr int exit_bad_scenario = 2;
+constexpr int exit_contract_breach = 3;
 constexpr int exit_failure = 1;
 
 const char usage[] =
@@ -38,7 +39,8 @@ const char usage[] =
 #if defined(VINDREL_WITH_SERVE)
     "       vindrel-host [--module PATH] [--resources DIR] serve [--address 127.0.0.1] [--port 8018]\n"
 #endif
-    "  run FILE      run a scenario and print its trace as JSON Lines\n"
+    "  run FILE      run a scenario and print its trace as JSON Lines; exit 3 if the module broke the\n"
+    "                host contract (each breach is reported as FILE:LINE on standard error)\n"
     "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
 #if defined(VINDREL_WITH_RENDER)
     "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
@@ -107,11 +109,15 @@ int run(const std::string& module_path, const std::string& file)
     ScenarioError bad;
     const bool ok = runner.run_text(text.str(), bad);
     std::cout.flush();
+    for (const ScenarioBreach& breach : runner.breaches()) {
+        std::cerr << file << ":" << breach.line << ": the module broke the host contract: " << breach.description
+                  << " (" << breach.count << (breach.count == 1 ? " time)\n" : " times)\n");
+    }
     if (!ok) {
         std::cerr << file << ":" << bad.line << ": " << bad.reason << "\n";
         return exit_bad_scenario;
     }
-    return 0;
+    return runner.breaches().empty() ? 0 : exit_contract_breach;
 }
 
 #if defined(VINDREL_WITH_RENDER)
