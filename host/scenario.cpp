@@ -91,9 +91,14 @@ bool parse_double(std::string_view text, double& out)
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
+// Appended piece by piece: GCC 12 misreads "\"" + std::string as an
+// overlapping copy of 2 GiB (-Wrestrict) when it inlines the operator.
 std::string quoted(std::string_view word)
 {
-    return "\"" + std::string(word) + "\"";
+    std::string text(1, '"');
+    text += word;
+    text += '"';
+    return text;
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ TEST_F(BuiltModule, HoldsEveryBitmapTheElementsNameAndForIconsTheNextId)
     for (auto [id, is_icon] : ids) {
         SCOPED_TRACE(art_test::bitmap_name(static_cast<std::uint16_t>(id)));
         EXPECT_NE(table_->bitmap(static_cast<std::uint16_t>(id)), nullptr);
-        if (is_icon)
+        if (is_icon) {
             EXPECT_NE(table_->bitmap(static_cast<std::uint16_t>(id + 1)), nullptr) << "picture 1";
+        }
     }
 }
 
@@ -83,8 +84,9 @@ TEST_F(BuiltModule, HoldsTheUnusedVfrPictureThatNoElementNames)
     EXPECT_NE(table_->bitmap(0x442), nullptr);
     for (auto [id, is_icon] : named_bitmaps()) {
         EXPECT_NE(id, 0x442u);
-        if (is_icon)
+        if (is_icon) {
             EXPECT_NE(id + 1, 0x442u);
+        }
     }
 }
 

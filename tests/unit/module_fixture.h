@@ -35,8 +35,9 @@ protected:
     void TearDown() override
     {
         for (const host::BreachKind& kind : host::breach_kinds) {
-            if (kind.count != excused_)
+            if (kind.count != excused_) {
                 EXPECT_EQ(panel_.breaches().*kind.count, 0) << kind.description;
+            }
         }
     }
 
