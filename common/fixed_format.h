@@ -17,12 +17,14 @@ void print_fixed(char* out, std::size_t capacity, const char* format, double val
 namespace vindrel {
 
 // Holds a readout value to its bounds: the upper bound first, then the lower,
-// with strict comparisons, so NaN passes through unchanged.
+// so NaN passes through unchanged. A value equal to the lower bound takes the
+// bound itself: -0.0 equals a bound of 0 and would otherwise print with a
+// dash ("-00.0", "ALT -0000"), which a zero distance or altitude never shows.
 constexpr float hold_within(float x, float upper, float lower)
 {
     if (x > upper)
         x = upper;
-    if (x < lower)
+    if (x <= lower)
         x = lower;
     return x;
 }

@@ -15,6 +15,9 @@ namespace vindrel::host {
 
 namespace {
 
+// A .bmp file's own header, which a bitmap resource does not carry.
+constexpr std::size_t bmp_file_header_bytes = 14;
+
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
     std::ifstream in(path, std::ios::binary);
@@ -38,32 +41,37 @@ std::string default_resource_dir()
     return VINDREL_RESOURCE_DIR;
 }
 
-std::unique_ptr<BitmapLibrary> BitmapLibrary::for_module(const std::string& module_file,
-                                                         const std::string& resources, std::string& error)
+namespace {
+
+// The PE file the bitmaps come from: the module itself when it is one, else
+// a PE file given as the resources; empty for a resource folder.
+std::string pe_source(const std::string& module_file, const std::string& resources)
 {
-    auto library = std::make_unique<BitmapLibrary>();
-    const std::string pe_file = is_pe_file(module_file) ? module_file : is_pe_file(resources) ? resources : "";
+    return is_pe_file(module_file) ? module_file : is_pe_file(resources) ? resources : "";
+}
+
+}  // namespace
+
+std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, const std::string& resources,
+                                            std::string& error)
+{
+    StoredBitmaps stored;
+    const std::string pe_file = pe_source(module_file, resources);
     if (!pe_file.empty()) {
         auto table = pe::ResourceTable::load(pe_file, error);
         if (!table) {
             error = pe_file + ": " + error;
-            return nullptr;
+            return std::nullopt;
         }
         for (const pe::Resource& resource : table->resources()) {
-            if (resource.type != pe::rt_bitmap || resource.language != pe::language_en_us)
-                continue;
-            auto image = decode_dib(resource.data, error);
-            if (!image) {
-                error = "bitmap " + std::to_string(resource.id) + " of " + pe_file + ": " + error;
-                return nullptr;
-            }
-            library->bitmaps_.emplace(resource.id, std::move(*image));
+            if (resource.type == pe::rt_bitmap && resource.language == pe::language_en_us)
+                stored.emplace(resource.id, resource.data);
         }
-        if (library->bitmaps_.empty()) {
+        if (stored.empty()) {
             error = pe_file + " holds no bitmaps";
-            return nullptr;
+            return std::nullopt;
         }
-        return library;
+        return stored;
     }
     const std::string& resource_dir = resources;
 
@@ -72,7 +80,7 @@ std::unique_ptr<BitmapLibrary> BitmapLibrary::for_module(const std::string& modu
     std::ifstream in(script);
     if (!in) {
         error = "cannot open " + script;
-        return nullptr;
+        return std::nullopt;
     }
     std::string line;
     int number = 0;
@@ -86,7 +94,7 @@ std::unique_ptr<BitmapLibrary> BitmapLibrary::for_module(const std::string& modu
         std::getline(words, file);
         if (file.size() < 2 || file.front() != '"' || file.back() != '"') {
             error = script + ":" + std::to_string(number) + ": bitmap file name is not quoted";
-            return nullptr;
+            return std::nullopt;
         }
         file = file.substr(1, file.size() - 2);
         std::size_t used = 0;
@@ -98,19 +106,39 @@ std::unique_ptr<BitmapLibrary> BitmapLibrary::for_module(const std::string& modu
         }
         if (used != id_text.size() || id > 0xFFFF) {
             error = script + ":" + std::to_string(number) + ": bad bitmap id " + id_text;
-            return nullptr;
+            return std::nullopt;
         }
         std::vector<std::uint8_t> bytes;
         if (!read_file(resource_dir + "/" + file, bytes)) {
             error = "cannot read " + resource_dir + "/" + file;
-            return nullptr;
+            return std::nullopt;
         }
-        auto image = decode_bmp_file(bytes, error);
+        if (bytes.size() < bmp_file_header_bytes || bytes[0] != 'B' || bytes[1] != 'M') {
+            error = resource_dir + "/" + file + ": no BM file header";
+            return std::nullopt;
+        }
+        stored.emplace(static_cast<std::uint32_t>(id),
+                       std::vector<std::uint8_t>(bytes.begin() + bmp_file_header_bytes, bytes.end()));
+    }
+    return stored;
+}
+
+std::unique_ptr<BitmapLibrary> BitmapLibrary::for_module(const std::string& module_file,
+                                                         const std::string& resource_dir, std::string& error)
+{
+    const auto stored = stored_bitmaps(module_file, resource_dir, error);
+    if (!stored)
+        return nullptr;
+    auto library = std::make_unique<BitmapLibrary>();
+    const std::string pe_file = pe_source(module_file, resource_dir);
+    const std::string source = !pe_file.empty() ? pe_file : resource_dir + "/bitmaps.rc";
+    for (const auto& [id, dib] : *stored) {
+        auto image = decode_dib(dib, error);
         if (!image) {
-            error = resource_dir + "/" + file + ": " + error;
+            error = "bitmap " + std::to_string(id) + " of " + source + ": " + error;
             return nullptr;
         }
-        library->bitmaps_.emplace(static_cast<std::uint32_t>(id), std::move(*image));
+        library->bitmaps_.emplace(id, std::move(*image));
     }
     return library;
 }

@@ -5,7 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/dib.h"
 
@@ -25,6 +27,14 @@ public:
 private:
     std::map<std::uint32_t, DibImage> bitmaps_;
 };
+
+// The bitmaps as stored, undecoded: each id's device-independent bitmap from
+// its information header on, as a PE module's resource holds it (for the
+// Linux build, its .bmp file past the 14-byte file header). The same two
+// sources as BitmapLibrary::for_module.
+using StoredBitmaps = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, const std::string& resource_dir,
+                                            std::string& error);
 
 // Where the Linux build finds its resource script: the source tree's resources/.
 std::string default_resource_dir();

@@ -29,6 +29,7 @@ using namespace vindrel::host;
 
 constexpr int exit_usage = 64;
 constexpr int exit_bad_scenario = 2;
+constexpr int exit_contract_breach = 3;
 constexpr int exit_failure = 1;
 
 const char usage[] =
@@ -42,7 +43,9 @@ const char usage[] =
 #if defined(VINDREL_WITH_SERVE)
     "       vindrel-host [--module PATH] [--resources DIR] serve [--address 127.0.0.1] [--port 8018]\n"
 #endif
-    "  run FILE      run scenarios, each on a fresh load of the module, and print their traces as JSON Lines\n"
+    "  run FILE      run scenarios, each on a fresh load of the module, and print their traces as JSON Lines;\n"
+    "                exit 3 if the module broke the host contract (each breach is reported as FILE:LINE on\n"
+    "                standard error)\n"
     "  readouts      every readout over a fixed sweep of inputs: a line per family, \"name inputs hash\"\n"
     "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
 #if defined(VINDREL_WITH_RENDER)
@@ -111,6 +114,7 @@ ScenarioRunner::PanelLoader reloader(const HostOptions& host)
 // Each scenario on a fresh load, its trace after the one before.
 int run(const HostOptions& host, const std::vector<std::string>& files)
 {
+    bool broken = false;
     for (const std::string& file : files) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
@@ -129,12 +133,17 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
         ScenarioError bad;
         const bool ok = runner.run_text(text.str(), bad);
         std::cout.flush();
+        for (const ScenarioBreach& breach : runner.breaches()) {
+            std::cerr << file << ":" << breach.line << ": the module broke the host contract: " << breach.description
+                      << " (" << breach.count << (breach.count == 1 ? " time)\n" : " times)\n");
+        }
         if (!ok) {
             std::cerr << file << ":" << bad.line << ": " << bad.reason << "\n";
             return exit_bad_scenario;
         }
+        broken = broken || !runner.breaches().empty();
     }
-    return 0;
+    return broken ? exit_contract_breach : 0;
 }
 
 int readouts_command(const HostOptions& host)

@@ -115,15 +115,17 @@ std::optional<std::uint32_t> reserve_preferred_range(const std::string& path, st
         error = "cannot read the module's headers to relocate it: " + why;
         return std::nullopt;
     }
+    // A PE32 image's base is a 32-bit address.
+    const auto base = static_cast<std::uint32_t>(image->image_base());
     static std::vector<std::uint32_t> reserved;
-    if (std::find(reserved.begin(), reserved.end(), image->image_base()) != reserved.end())
-        return image->image_base();
-    void* at = VirtualAlloc(reinterpret_cast<void*>(static_cast<ULONG_PTR>(image->image_base())),
-                            image->size_of_image(), MEM_RESERVE, PAGE_NOACCESS);
+    if (std::find(reserved.begin(), reserved.end(), base) != reserved.end())
+        return base;
+    void* at = VirtualAlloc(reinterpret_cast<void*>(static_cast<ULONG_PTR>(base)), image->size_of_image(),
+                            MEM_RESERVE, PAGE_NOACCESS);
     // Null: something else holds the range already, which moves the module all the same.
     if (at != nullptr)
-        reserved.push_back(image->image_base());
-    return image->image_base();
+        reserved.push_back(base);
+    return base;
 }
 
 #endif

@@ -160,10 +160,13 @@ void Panel::draw(GaugeInstance& gauge)
             if (string->callback != nullptr) {
                 char* const text = element.text.get();
                 std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
+                double result;
                 {
                     InModule in_module(observer_);
-                    string->callback(string);
+                    result = string->callback(string);
                 }
+                if (result != 0.0)
+                    ++breaches_.string_results_not_zero;
                 if (std::memchr(text, '\0', string_text_capacity) == nullptr)
                     ++breaches_.texts_unterminated;
                 for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i) {
@@ -211,9 +214,14 @@ const MouseRect* Panel::click(GaugeInstance& gauge, std::int32_t x, std::int32_t
     const MousePoint point{x, y};
     for (int call = 0; call < calls; ++call) {
         in_mouse_handler_ = true;
-        InModule in_module(observer_);
-        rect->handler(&point, mouse_left_single);
+        std::int32_t result;
+        {
+            InModule in_module(observer_);
+            result = rect->handler(&point, mouse_left_single);
+        }
         in_mouse_handler_ = false;
+        if (result != 0)
+            ++breaches_.handler_results_not_zero;
     }
     return rect;
 }

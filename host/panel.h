@@ -50,15 +50,51 @@ struct GaugeInstance {
     std::vector<const MouseRect*> rects;  // the mouse map's children, in list order
 };
 
-// Service calls the module made where it must not: a host service from an
-// element callback, or an event from anywhere but a mouse handler; and string
-// callbacks that left no terminator within string_text_capacity or wrote past it.
+// What the module did against its contract: a host service called from an
+// element callback, or an event from anywhere but a mouse handler; string
+// callbacks that left no terminator within string_text_capacity or wrote past
+// it; and string callbacks and mouse handlers that returned other than 0.
 struct ContractBreaches {
     int services_in_element_callbacks = 0;
     int events_outside_handlers = 0;
     int texts_unterminated = 0;
     int texts_past_capacity = 0;
+    int string_results_not_zero = 0;
+    int handler_results_not_zero = 0;
+
+    int total() const;
 };
+
+// Every counter, with its name in reports and what the module did, so that a
+// report lists them all and a new one cannot be left out.
+struct BreachKind {
+    int ContractBreaches::*count;
+    const char* name;
+    const char* description;
+};
+
+inline constexpr BreachKind breach_kinds[] = {
+    {&ContractBreaches::services_in_element_callbacks, "services_in_element_callbacks",
+     "an element callback called a host service"},
+    {&ContractBreaches::events_outside_handlers, "events_outside_handlers",
+     "an event was sent from outside a mouse handler"},
+    {&ContractBreaches::texts_unterminated, "texts_unterminated",
+     "a string callback left no terminator within its text buffer"},
+    {&ContractBreaches::texts_past_capacity, "texts_past_capacity",
+     "a string callback wrote past its text buffer"},
+    {&ContractBreaches::string_results_not_zero, "string_results_not_zero",
+     "a string callback returned other than 0"},
+    {&ContractBreaches::handler_results_not_zero, "handler_results_not_zero",
+     "a mouse handler returned other than 0"},
+};
+
+inline int ContractBreaches::total() const
+{
+    int sum = 0;
+    for (const BreachKind& kind : breach_kinds)
+        sum += this->*kind.count;
+    return sum;
+}
 
 // Every text buffer has this many guard bytes past its capacity, and the whole
 // buffer is filled with text_canary before each string callback, so a text

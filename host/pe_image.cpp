@@ -8,37 +8,43 @@ namespace vindrel::pe {
 namespace {
 
 constexpr std::size_t dos_lfanew_at = 0x3C;
-constexpr std::uint32_t pe_signature = 0x00004550u;
+constexpr std::uint32_t pe_signature = 0x00004550u;  // "PE\0\0"
 constexpr std::size_t coff_header_bytes = 20;
 constexpr std::size_t section_header_bytes = 40;
 constexpr std::uint16_t pe32_magic = 0x10B;
-// Offsets in the PE32 optional header.
+constexpr std::uint16_t pe32_plus_magic = 0x20B;
+// Offsets in the optional header, the same in PE32 and PE32+ unless named for one.
 constexpr std::size_t entry_point_at = 16;
-constexpr std::size_t image_base_at = 28;
+constexpr std::size_t pe32_image_base_at = 28;
+constexpr std::size_t pe32_plus_image_base_at = 24;
 constexpr std::size_t size_of_image_at = 56;
-constexpr std::size_t directory_count_at = 92;
-constexpr std::size_t directories_at = 96;
-constexpr std::uint32_t export_directory = 0;
-constexpr std::uint32_t relocation_directory = 5;
+constexpr std::size_t pe32_directory_count_at = 92;
+constexpr std::size_t pe32_plus_directory_count_at = 108;
+constexpr std::size_t export_directory_bytes = 40;
+constexpr std::size_t longest_export_name = 256;
 // Base relocation kinds: padding, and a 32-bit address.
 constexpr unsigned relocation_padding = 0;
 constexpr unsigned relocation_high_low = 3;
 
-std::uint16_t u16(const std::vector<std::uint8_t>& d, std::size_t at)
-{
-    return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
+// Little-endian reads of a byte span; callers check the range first.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    bool has(std::size_t at, std::size_t n) const { return at <= bytes_.size() && n <= bytes_.size() - at; }
+    std::uint16_t u16(std::size_t at) const
+    {
+        return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
+    }
+    std::uint32_t u32(std::size_t at) const
+    {
+        return std::uint32_t{bytes_[at]} | (std::uint32_t{bytes_[at + 1]} << 8) |
+               (std::uint32_t{bytes_[at + 2]} << 16) | (std::uint32_t{bytes_[at + 3]} << 24);
+    }
+    std::uint64_t u64(std::size_t at) const { return u32(at) | (std::uint64_t{u32(at + 4)} << 32); }
 
-std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at)
-{
-    return std::uint32_t{d[at]} | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) |
-           (std::uint32_t{d[at + 3]} << 24);
-}
-
-bool has(const std::vector<std::uint8_t>& d, std::size_t at, std::size_t n)
-{
-    return at <= d.size() && n <= d.size() - at;
-}
+private:
+    std::span<const std::uint8_t> bytes_;
+};
 
 }  // namespace
 
@@ -49,107 +55,146 @@ std::optional<Image> Image::load(const std::filesystem::path& path, std::string&
         error = "cannot open " + path.string();
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = parse(std::move(bytes), error);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = parse(bytes, error);
     if (!image)
         error = path.string() + ": " + error;
     return image;
 }
 
-std::optional<Image> Image::parse(std::vector<std::uint8_t> file, std::string& error)
+std::optional<Image> Image::parse(std::span<const std::uint8_t> file, std::string& error)
 {
-    const auto fail = [&error](const char* why) -> std::optional<Image> {
+    auto fail = [&error](const char* why) -> std::optional<Image> {
         error = why;
         return std::nullopt;
     };
-    Image image;
-    image.file_ = std::move(file);
-    const std::vector<std::uint8_t>& d = image.file_;
-    if (!has(d, 0, dos_lfanew_at + 4) || d[0] != 'M' || d[1] != 'Z')
+    const Reader r(file);
+    if (!r.has(0, dos_lfanew_at + 4) || file[0] != 'M' || file[1] != 'Z')
         return fail("no MZ header");
-    const std::size_t pe_at = u32(d, dos_lfanew_at);
-    if (!has(d, pe_at, 4 + coff_header_bytes) || u32(d, pe_at) != pe_signature)
+    const std::size_t pe_at = r.u32(dos_lfanew_at);
+    if (!r.has(pe_at, 4 + coff_header_bytes) || r.u32(pe_at) != pe_signature)
         return fail("no PE signature");
+
     const std::size_t coff_at = pe_at + 4;
-    const std::uint16_t section_count = u16(d, coff_at + 2);
-    const std::uint16_t optional_bytes = u16(d, coff_at + 16);
+    const std::uint16_t section_count = r.u16(coff_at + 2);
+    const std::uint16_t optional_bytes = r.u16(coff_at + 16);
     const std::size_t optional_at = coff_at + coff_header_bytes;
-    if (optional_bytes < directories_at || !has(d, optional_at, optional_bytes))
+    if (!r.has(optional_at, optional_bytes) || optional_bytes < size_of_image_at + 4)
         return fail("optional header truncated");
-    if (u16(d, optional_at) != pe32_magic)
-        return fail("not a PE32 image");
-    image.entry_point_rva_ = u32(d, optional_at + entry_point_at);
-    image.image_base_ = u32(d, optional_at + image_base_at);
-    image.size_of_image_ = u32(d, optional_at + size_of_image_at);
-    const std::uint32_t directory_count = u32(d, optional_at + directory_count_at);
-    const auto directory = [&](std::uint32_t index) -> std::pair<std::uint32_t, std::uint32_t> {
-        const std::size_t at = optional_at + directories_at + 8 * index;
-        if (index >= directory_count || at + 8 > optional_at + optional_bytes)
-            return {0, 0};
-        return {u32(d, at), u32(d, at + 4)};
-    };
+
+    Image image;
+    const std::uint16_t magic = r.u16(optional_at);
+    std::size_t count_at = 0;
+    if (magic == pe32_magic) {
+        count_at = pe32_directory_count_at;
+        image.image_base_ = r.u32(optional_at + pe32_image_base_at);
+    } else if (magic == pe32_plus_magic) {
+        count_at = pe32_plus_directory_count_at;
+        image.pe32_plus_ = true;
+        image.image_base_ = r.u64(optional_at + pe32_plus_image_base_at);
+    } else {
+        return fail("optional header is neither PE32 nor PE32+");
+    }
+    image.entry_point_rva_ = r.u32(optional_at + entry_point_at);
+    image.size_of_image_ = r.u32(optional_at + size_of_image_at);
+    if (optional_bytes < count_at + 4)
+        return fail("optional header has no data directories");
+    const std::uint32_t directory_count = r.u32(optional_at + count_at);
+    for (std::uint32_t i = 0; i < directory_count; ++i) {
+        const std::size_t at = optional_at + count_at + 4 + std::size_t{i} * 8;
+        if (at + 8 > optional_at + optional_bytes)
+            return fail("data directories run past the optional header");
+        image.directories_.push_back({r.u32(at), r.u32(at + 4)});
+    }
 
     const std::size_t sections_at = optional_at + optional_bytes;
-    if (!has(d, sections_at, std::size_t{section_count} * section_header_bytes))
+    if (!r.has(sections_at, std::size_t{section_count} * section_header_bytes))
         return fail("section table truncated");
     for (std::size_t i = 0; i < section_count; ++i) {
         const std::size_t at = sections_at + i * section_header_bytes;
         Section s;
-        for (std::size_t c = 0; c < 8 && d[at + c] != 0; ++c)
-            s.name += static_cast<char>(d[at + c]);
-        s.virtual_size = u32(d, at + 8);
-        s.rva = u32(d, at + 12);
-        s.raw_size = u32(d, at + 16);
-        s.raw_offset = u32(d, at + 20);
-        s.characteristics = u32(d, at + 36);
-        if (s.raw_size != 0 && !has(d, s.raw_offset, s.raw_size))
-            return fail("a section's data lies past the end of the file");
+        for (std::size_t c = 0; c < 8 && file[at + c] != 0; ++c)
+            s.name += static_cast<char>(file[at + c]);
+        s.virtual_size = r.u32(at + 8);
+        s.rva = r.u32(at + 12);
+        s.raw_size = r.u32(at + 16);
+        s.raw_offset = r.u32(at + 20);
+        s.characteristics = r.u32(at + 36);
+        if (!r.has(s.raw_offset, s.raw_size))
+            return fail("section data runs past the file");
         image.sections_.push_back(s);
     }
+    image.file_.assign(file.begin(), file.end());
+    if (!image.read_relocations(error))
+        return std::nullopt;
+    error.clear();
+    return image;
+}
 
-    const auto [export_rva, export_size] = directory(export_directory);
-    if (export_rva != 0 && export_size != 0) {
-        const auto count = image.word(export_rva + 24);
-        const auto functions = image.word(export_rva + 28);
-        const auto names = image.word(export_rva + 32);
-        const auto ordinals = image.word(export_rva + 36);
-        if (!count || !functions || !names || !ordinals)
-            return fail("export directory truncated");
-        for (std::uint32_t i = 0; i < *count; ++i) {
-            const auto name_rva = image.word(*names + 4 * i);
-            const auto low = image.byte(*ordinals + 2 * i);
-            const auto high = image.byte(*ordinals + 2 * i + 1);
-            const auto name = name_rva ? image.string(*name_rva) : std::nullopt;
-            if (!name || !low || !high)
-                return fail("export names truncated");
-            const auto address = image.word(*functions + 4 * (*low | (*high << 8)));
-            if (!address)
-                return fail("export addresses truncated");
-            image.exports_.emplace_back(*name, *address);
+bool Image::read_relocations(std::string& error)
+{
+    const Directory dir = directory(relocation_directory_index);
+    for (std::uint64_t at = dir.rva; dir.size != 0 && at < std::uint64_t{dir.rva} + dir.size;) {
+        const auto page = word(static_cast<std::uint32_t>(at));
+        const auto block_size = word(static_cast<std::uint32_t>(at + 4));
+        if (!page || !block_size || *block_size < 8 || *block_size % 2 != 0) {
+            error = "base relocation block malformed";
+            return false;
         }
-    }
-
-    const auto [relocation_rva, relocation_size] = directory(relocation_directory);
-    for (std::uint32_t at = relocation_rva; relocation_size != 0 && at < relocation_rva + relocation_size;) {
-        const auto page = image.word(at);
-        const auto block_size = image.word(at + 4);
-        if (!page || !block_size || *block_size < 8 || *block_size % 2 != 0)
-            return fail("base relocation block malformed");
-        for (std::uint32_t entry = at + 8; entry < at + *block_size; entry += 2) {
-            const auto low = image.byte(entry);
-            const auto high = image.byte(entry + 1);
-            if (!low || !high)
-                return fail("base relocation block truncated");
+        for (std::uint64_t entry = at + 8; entry < at + *block_size; entry += 2) {
+            const auto low = byte(static_cast<std::uint32_t>(entry));
+            const auto high = byte(static_cast<std::uint32_t>(entry + 1));
+            if (!low || !high) {
+                error = "base relocation block truncated";
+                return false;
+            }
             const unsigned value = *low | (*high << 8);
             const unsigned kind = value >> 12;
             if (kind == relocation_high_low)
-                image.relocated_words_.insert(*page + (value & 0xFFF));
+                relocated_words_.insert(*page + (value & 0xFFF));
             else if (kind != relocation_padding)
-                image.other_relocations_ = true;
+                other_relocations_ = true;
         }
         at += *block_size;
     }
-    return image;
+    return true;
+}
+
+Image::Directory Image::directory(std::size_t index) const
+{
+    return index < directories_.size() ? directories_[index] : Directory{};
+}
+
+std::optional<std::span<const std::uint8_t>> Image::file_bytes(std::uint32_t rva, std::uint32_t size) const
+{
+    for (const Section& s : sections_) {
+        if (rva < s.rva)
+            continue;
+        const std::uint64_t within = rva - s.rva;
+        if (within + size <= s.raw_size)
+            return std::span<const std::uint8_t>(file_).subspan(s.raw_offset + within, size);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> Image::mapped_bytes(std::uint32_t rva, std::uint32_t size) const
+{
+    std::vector<std::uint8_t> bytes(size, 0);
+    for (std::uint32_t done = 0; done < size; ++done) {
+        const std::uint64_t at = std::uint64_t{rva} + done;
+        const Section* holder = nullptr;
+        for (const Section& s : sections_) {
+            const std::uint32_t span = s.virtual_size > s.raw_size ? s.virtual_size : s.raw_size;
+            if (at >= s.rva && at < std::uint64_t{s.rva} + span)
+                holder = &s;
+        }
+        if (holder == nullptr)
+            return std::nullopt;
+        const std::uint64_t within = at - holder->rva;
+        if (within < holder->raw_size)
+            bytes[done] = file_[holder->raw_offset + within];
+    }
+    return bytes;
 }
 
 const Section* Image::section_holding(std::uint32_t rva, std::uint32_t size) const
@@ -196,18 +241,68 @@ std::optional<std::string> Image::string(std::uint32_t rva, std::size_t max_leng
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> Image::target(std::uint32_t address) const
+std::optional<std::uint32_t> Image::target(std::uint64_t address) const
 {
     if (address < image_base_ || address - image_base_ >= size_of_image_)
         return std::nullopt;
-    return address - image_base_;
+    return static_cast<std::uint32_t>(address - image_base_);
+}
+
+std::optional<std::vector<Export>> Image::named_exports(std::string& error) const
+{
+    auto fail = [&error](const char* why) -> std::optional<std::vector<Export>> {
+        error = why;
+        return std::nullopt;
+    };
+    const Directory dir = directory(export_directory_index);
+    if (dir.rva == 0)
+        return std::vector<Export>{};
+    const auto header = file_bytes(dir.rva, export_directory_bytes);
+    if (!header)
+        return fail("export directory lies outside the file");
+    const Reader h(*header);
+    const std::uint32_t ordinal_base = h.u32(16);
+    const std::uint32_t function_count = h.u32(20);
+    const std::uint32_t name_count = h.u32(24);
+    if (function_count > 0xFFFF || name_count > function_count)
+        return fail("export tables lie outside the file");
+    const auto functions = file_bytes(h.u32(28), function_count * 4);
+    const auto names = file_bytes(h.u32(32), name_count * 4);
+    const auto ordinals = file_bytes(h.u32(36), name_count * 2);
+    if (!functions || !names || !ordinals)
+        return fail("export tables lie outside the file");
+    std::vector<Export> exports;
+    for (std::uint32_t i = 0; i < name_count; ++i) {
+        const std::uint16_t index = Reader(*ordinals).u16(std::size_t{i} * 2);
+        if (index >= function_count)
+            return fail("export ordinal past the function table");
+        Export e;
+        e.ordinal = ordinal_base + index;
+        e.rva = Reader(*functions).u32(std::size_t{index} * 4);
+        const std::uint32_t name_rva = Reader(*names).u32(std::size_t{i} * 4);
+        for (std::uint32_t c = 0;; ++c) {
+            const auto byte = file_bytes(name_rva + c, 1);
+            if (!byte || c == longest_export_name)
+                return fail("export name runs past the file");
+            if ((*byte)[0] == 0)
+                break;
+            e.name += static_cast<char>((*byte)[0]);
+        }
+        exports.push_back(e);
+    }
+    error.clear();
+    return exports;
 }
 
 std::optional<std::uint32_t> Image::export_rva(const std::string& name) const
 {
-    for (const auto& [export_name, rva] : exports_) {
-        if (export_name == name)
-            return rva;
+    std::string error;
+    const auto exports = named_exports(error);
+    if (!exports)
+        return std::nullopt;
+    for (const Export& e : *exports) {
+        if (e.name == name)
+            return e.rva;
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "host/pe_resources.h"
 
+#include "host/pe_image.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -7,19 +9,9 @@ namespace vindrel::pe {
 
 namespace {
 
-constexpr std::size_t dos_lfanew_at = 0x3C;
-constexpr std::size_t coff_header_bytes = 20;
-constexpr std::size_t section_header_bytes = 40;
-constexpr std::uint16_t pe32_magic = 0x10B;
-constexpr std::uint16_t pe32_plus_magic = 0x20B;
-constexpr std::size_t resource_directory_index = 2;
 constexpr std::size_t directory_header_bytes = 16;
 constexpr std::size_t directory_entry_bytes = 8;
 constexpr std::uint32_t high_bit = 0x80000000u;
-
-struct Section {
-    std::uint32_t virtual_address, virtual_size, raw_size, raw_offset;
-};
 
 class Reader {
 public:
@@ -36,65 +28,20 @@ private:
     std::span<const std::uint8_t> d_;
 };
 
-// File offset of `size` bytes at `rva`, if one section holds all of them on disk.
-std::optional<std::size_t> file_offset(const std::vector<Section>& sections, std::uint32_t rva, std::uint32_t size) {
-    for (const Section& s : sections) {
-        if (rva < s.virtual_address) continue;
-        const std::uint64_t within = rva - s.virtual_address;
-        if (within + size <= s.raw_size) return static_cast<std::size_t>(s.raw_offset + within);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<ResourceTable> ResourceTable::parse(std::span<const std::uint8_t> image, std::string& error) {
+std::optional<ResourceTable> ResourceTable::parse(std::span<const std::uint8_t> file, std::string& error) {
     auto fail = [&error](const char* why) -> std::optional<ResourceTable> {
         error = why;
         return std::nullopt;
     };
-    const Reader r(image);
-    if (!r.has(0, dos_lfanew_at + 4) || image[0] != 'M' || image[1] != 'Z') return fail("no MZ header");
-    const std::size_t pe_at = r.u32(dos_lfanew_at);
-    if (!r.has(pe_at, 4 + coff_header_bytes) || r.u32(pe_at) != 0x00004550u) return fail("no PE signature");
-
-    const std::size_t coff_at = pe_at + 4;
-    const std::uint16_t section_count = r.u16(coff_at + 2);
-    const std::uint16_t optional_bytes = r.u16(coff_at + 16);
-    const std::size_t optional_at = coff_at + coff_header_bytes;
-    if (!r.has(optional_at, optional_bytes) || optional_bytes < 2) return fail("optional header truncated");
-
-    const std::uint16_t magic = r.u16(optional_at);
-    std::size_t count_at = 0;
-    if (magic == pe32_magic) {
-        count_at = 92;
-    } else if (magic == pe32_plus_magic) {
-        count_at = 108;
-    } else {
-        return fail("optional header is neither PE32 nor PE32+");
-    }
-    if (optional_bytes < count_at + 4) return fail("optional header has no data directories");
-    const std::uint32_t directory_count = r.u32(optional_at + count_at);
-    const std::size_t dir_at = optional_at + count_at + 4 + resource_directory_index * 8;
-    if (directory_count <= resource_directory_index || dir_at + 8 > optional_at + optional_bytes) {
-        return fail("no resource directory entry");
-    }
-    const std::uint32_t rsrc_rva = r.u32(dir_at);
-    const std::uint32_t rsrc_size = r.u32(dir_at + 4);
-    if (rsrc_rva == 0 || rsrc_size == 0) return fail("image has no resources");
-
-    std::vector<Section> sections;
-    const std::size_t sections_at = optional_at + optional_bytes;
-    if (!r.has(sections_at, std::size_t{section_count} * section_header_bytes)) return fail("section table truncated");
-    for (std::size_t i = 0; i < section_count; ++i) {
-        const std::size_t at = sections_at + i * section_header_bytes;
-        Section s{r.u32(at + 12), r.u32(at + 8), r.u32(at + 16), r.u32(at + 20)};
-        if (!r.has(s.raw_offset, s.raw_size)) return fail("section data runs past the file");
-        sections.push_back(s);
-    }
-    const auto rsrc_at = file_offset(sections, rsrc_rva, rsrc_size);
-    if (!rsrc_at) return fail("resource section not found in the file");
-    const Reader rsrc(r.bytes(*rsrc_at, rsrc_size));
+    const auto image = Image::parse(file, error);
+    if (!image) return std::nullopt;
+    const Image::Directory directory = image->directory(resource_directory_index);
+    if (directory.rva == 0 || directory.size == 0) return fail("image has no resources");
+    const auto rsrc_bytes = image->file_bytes(directory.rva, directory.size);
+    if (!rsrc_bytes) return fail("resource section not found in the file");
+    const Reader rsrc(*rsrc_bytes);
 
     // The tree has three levels: type, id, language. Offsets are relative to
     // the section start, and checked before every read so a corrupt image
@@ -128,11 +75,10 @@ std::optional<ResourceTable> ResourceTable::parse(std::span<const std::uint8_t> 
                 if (!rsrc.has(l.target, 16)) return fail("data entry truncated");
                 const std::uint32_t data_rva = rsrc.u32(l.target);
                 const std::uint32_t data_size = rsrc.u32(l.target + 4);
-                const auto data_at = file_offset(sections, data_rva, data_size);
-                if (!data_at) return fail("resource data outside the file");
-                const auto bytes = r.bytes(*data_at, data_size);
+                const auto bytes = image->file_bytes(data_rva, data_size);
+                if (!bytes) return fail("resource data outside the file");
                 table.resources_.push_back({static_cast<std::uint16_t>(t.name), static_cast<std::uint16_t>(n.name),
-                                            static_cast<std::uint16_t>(l.name), {bytes.begin(), bytes.end()}});
+                                            static_cast<std::uint16_t>(l.name), {bytes->begin(), bytes->end()}});
             }
         }
     }

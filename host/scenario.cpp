@@ -122,7 +122,27 @@ void ScenarioRunner::flush_trace()
     }
 }
 
+void ScenarioRunner::note_breaches()
+{
+    if (panel_ == nullptr)
+        return;
+    const ContractBreaches& now = panel_->breaches();
+    for (const BreachKind& kind : breach_kinds) {
+        const int more = now.*kind.count - noted_.*kind.count;
+        if (more > 0)
+            breaches_.push_back({line_, kind.description, more});
+    }
+    noted_ = now;
+}
+
 bool ScenarioRunner::run_line(std::string_view line, std::string& reason)
+{
+    const bool ran = run_command(line, reason);
+    note_breaches();
+    return ran;
+}
+
+bool ScenarioRunner::run_command(std::string_view line, std::string& reason)
 {
     const std::vector<std::string_view> words = split_words(line);
     if (words.empty())
@@ -237,7 +257,9 @@ bool ScenarioRunner::run_line(std::string_view line, std::string& reason)
             return false;
         }
         flush_trace();
+        note_breaches();
         panel_.reset();
+        noted_ = {};
         std::string error;
         panel_ = reload_(error);
         if (panel_ == nullptr) {
@@ -268,13 +290,15 @@ bool ScenarioRunner::run_text(std::string_view text, ScenarioError& error)
         const auto end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++number;
+        line_ = ++number;
         std::string reason;
         if (!run_line(line, reason)) {
             error = {number, reason};
+            line_ = 0;
             return false;
         }
     }
+    line_ = 0;
     return true;
 }
 

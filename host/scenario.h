@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/panel.h"
 #include "host/sim_model.h"
@@ -24,6 +25,13 @@ namespace vindrel::host {
 struct ScenarioError {
     int line = 0;
     std::string reason;
+};
+
+// The module broke its contract with the host `count` times while a line ran.
+struct ScenarioBreach {
+    int line = 0;
+    const char* description = "";
+    int count = 0;
 };
 
 class ScenarioRunner {
@@ -39,15 +47,25 @@ public:
     // Runs a whole text, stopping at the first bad line.
     bool run_text(std::string_view text, ScenarioError& error);
 
+    // Each breach of the host contract, in order, under the line of the text
+    // it happened in (0 for a line run on its own).
+    const std::vector<ScenarioBreach>& breaches() const { return breaches_; }
+
     Panel& panel() { return *panel_; }
 
 private:
+    bool run_command(std::string_view line, std::string& reason);
     void flush_trace();
+    void note_breaches();
+
 
     std::unique_ptr<Panel> panel_;
     std::unique_ptr<SimModel> model_;  // null while the model is off
     PanelLoader reload_;
     std::ostream& trace_;
+    int line_ = 0;
+    ContractBreaches noted_;  // of the current panel, already in breaches_
+    std::vector<ScenarioBreach> breaches_;
 };
 
 }  // namespace vindrel::host

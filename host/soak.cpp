@@ -142,10 +142,8 @@ void check_trace(Panel& panel, SoakResult& result)
 
 void add_breaches(ContractBreaches& total, const ContractBreaches& more)
 {
-    total.services_in_element_callbacks += more.services_in_element_callbacks;
-    total.events_outside_handlers += more.events_outside_handlers;
-    total.texts_unterminated += more.texts_unterminated;
-    total.texts_past_capacity += more.texts_past_capacity;
+    for (const BreachKind& kind : breach_kinds)
+        total.*kind.count += more.*kind.count;
 }
 
 // What the gauges show straight after a load, before any service: every icon's
@@ -183,9 +181,8 @@ std::vector<std::string> first_looks(Panel& panel)
 
 bool SoakResult::held() const
 {
-    return error.empty() && bad_trace_entries == 0 && breaches.services_in_element_callbacks == 0 &&
-           breaches.events_outside_handlers == 0 && breaches.texts_unterminated == 0 &&
-           breaches.texts_past_capacity == 0 && loads_not_fresh == 0 && unloads_left_mapped == 0 &&
+    return error.empty() && bad_trace_entries == 0 && breaches.total() == 0 && loads_not_fresh == 0 &&
+           unloads_left_mapped == 0 &&
            (reloads == 0 || states_changed == reloads) &&
            (!memory_checked || memory_warm_kib < 0 || memory_end_kib - memory_warm_kib <= allowed_growth_kib);
 }
@@ -254,11 +251,10 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         result.memory_end_kib = resident_kib();
 
     out << "cycles=" << result.cycles << "\nclicks=" << result.clicks << "\nevents=" << result.events
-        << "\nsounds=" << result.sounds << "\nbad_trace_entries=" << result.bad_trace_entries
-        << "\nservices_in_element_callbacks=" << result.breaches.services_in_element_callbacks
-        << "\nevents_outside_handlers=" << result.breaches.events_outside_handlers
-        << "\ntexts_unterminated=" << result.breaches.texts_unterminated
-        << "\ntexts_past_capacity=" << result.breaches.texts_past_capacity << "\nreloads=" << result.reloads
+        << "\nsounds=" << result.sounds << "\nbad_trace_entries=" << result.bad_trace_entries << "\n";
+    for (const BreachKind& kind : breach_kinds)
+        out << kind.name << "=" << result.breaches.*kind.count << "\n";
+    out << "reloads=" << result.reloads
         << "\nstates_changed=" << result.states_changed << "\nloads_not_fresh=" << result.loads_not_fresh
         << "\nunloads_left_mapped=" << result.unloads_left_mapped << "\nmemory_warm_kib=" << result.memory_warm_kib
         << "\nmemory_end_kib=" << result.memory_end_kib

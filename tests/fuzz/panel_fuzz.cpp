@@ -104,10 +104,10 @@ struct Harness {
         if (!bad.empty())
             fail(step, "flag outside 0 and 1: " + bad);
         const ContractBreaches& b = panel->breaches();
-        if (b.services_in_element_callbacks != 0 || b.events_outside_handlers != 0)
-            fail(step, "host service called outside its place");
-        if (b.texts_unterminated != 0 || b.texts_past_capacity != 0)
-            fail(step, "a text left unterminated or written past the buffer's capacity");
+        for (const BreachKind& kind : breach_kinds) {
+            if (b.*kind.count != 0)
+                fail(step, kind.description);
+        }
         for (const TraceEntry& entry : panel->take_trace()) {
             if (const auto* event = std::get_if<EventSent>(&entry)) {
                 if (!clicked || event->value != 0)

@@ -108,10 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (*flag != 0 && *flag != 1)
             fail("a flag holds " + std::to_string(*flag));
     }
-    const ContractBreaches& b = runner.panel().breaches();
-    if (b.services_in_element_callbacks != 0 || b.events_outside_handlers != 0 || b.texts_unterminated != 0 ||
-        b.texts_past_capacity != 0)
-        fail("the host's contract was broken");
+    for (const BreachKind& kind : breach_kinds) {
+        if (runner.panel().breaches().*kind.count != 0)
+            fail(std::string("the host's contract was broken: ") + kind.description);
+    }
     // Every trace line is a complete JSON object.
     std::istringstream lines(trace.str());
     for (std::string line; std::getline(lines, line);) {

@@ -35,6 +35,16 @@ protected:
         ASSERT_NE(font_, nullptr) << error;
     }
 
+    // What a render shows must come from a module that kept the host contract.
+    void TearDown() override
+    {
+        if (runner_ == nullptr)
+            return;
+        for (const BreachKind& kind : breach_kinds) {
+            EXPECT_EQ(runner_->panel().breaches().*kind.count, 0) << kind.description;
+        }
+    }
+
     void run(const std::string& text)
     {
         ScenarioError error;

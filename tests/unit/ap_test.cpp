@@ -71,7 +71,7 @@ TEST_F(ApTest, ReadoutsPrintTheHeldReference)
 }
 
 // Values no simulator should send: the bounds hold the infinities, and NaN
-// passes both strict comparisons, printing as printf prints it.
+// passes both comparisons, printing as printf prints it.
 const ReadoutRow bad_readouts[] = {
     {"ALT inf", alt, alt_token, infinity, "ALT 99999"},
     {"ALT -inf", alt, alt_token, -infinity, "ALT 00000"},

@@ -202,7 +202,7 @@ const ReadoutRow distances[] = {
     {"-1 held", -1, "000.0"},
     {"999.04 held", 999.04, "999.0"},
     {"998.96 rounds up", 998.96, "999.0"},
-    // Held to 0 by the strict lower bound, so no sign shows.
+    // Held to 0 by the lower bound, so no sign shows.
     {"-0.04 held", -0.04, "000.0"},
 };
 

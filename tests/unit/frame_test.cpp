@@ -414,7 +414,14 @@ TEST(Toggle, MakesZeroOneAndAnythingElseZero)
 
 constexpr std::uint32_t test_event = 0x12345;
 
-TEST_F(ModuleTest, GuardedEventSendsOnlyWhileTheFlagIsExactlyOne)
+// The handler shapes called directly, not through a click: the host counts
+// their events as sent outside a mouse handler, so that counter is excused.
+class HandlerShapes : public ModuleTest {
+protected:
+    HandlerShapes() { excused_ = &host::ContractBreaches::events_outside_handlers; }
+};
+
+TEST_F(HandlerShapes, GuardedEventSendsOnlyWhileTheFlagIsExactlyOne)
 {
     const MousePoint point{0, 0};
     const std::pair<std::int32_t, bool> rows[] = {{0, false}, {1, true}, {2, false}, {-1, false}};
@@ -431,7 +438,7 @@ TEST_F(ModuleTest, GuardedEventSendsOnlyWhileTheFlagIsExactlyOne)
     }
 }
 
-TEST_F(ModuleTest, ToggleEventAndSilentShapesSendInOrder)
+TEST_F(HandlerShapes, ToggleEventAndSilentShapesSendInOrder)
 {
     const MousePoint point{0, 0};
     dme_time_mode = 2;

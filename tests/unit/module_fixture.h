@@ -30,6 +30,20 @@ class ModuleTest : public ::testing::Test {
 protected:
     ModuleTest() : panel_(host::LoadedModule::linked(Linkage, ImportTable)) {}
 
+    // Every test of the module also holds it to the host contract: no text
+    // past its buffer, no result other than 0, no service out of place.
+    void TearDown() override
+    {
+        for (const host::BreachKind& kind : host::breach_kinds) {
+            if (kind.count != excused_) {
+                EXPECT_EQ(panel_.breaches().*kind.count, 0) << kind.description;
+            }
+        }
+    }
+
+    // The one counter a test may excuse, saying why.
+    int host::ContractBreaches::*excused_ = nullptr;
+
     host::GaugeInstance& gauge(const std::string& name)
     {
         host::GaugeInstance* found = panel_.find_gauge(name);
