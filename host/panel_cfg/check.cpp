@@ -41,7 +41,16 @@ std::string gauge_text(const GaugeLine& g)
 
 std::string place_text(const GaugeLine& g, Extent placed)
 {
-    return "(" + std::to_string(g.x) + "," + std::to_string(g.y) + ", " + size_text(placed) + ")";
+    // Appended piece by piece: GCC 12 at -O3 misreads "(" + std::string as an
+    // overlapping copy (-Wrestrict).
+    std::string text = "(";
+    text += std::to_string(g.x);
+    text += ",";
+    text += std::to_string(g.y);
+    text += ", ";
+    text += size_text(placed);
+    text += ")";
+    return text;
 }
 
 // "12", "12 and 21", "13, 17 and 21"
