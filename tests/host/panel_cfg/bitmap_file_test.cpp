@@ -10,6 +10,7 @@
 
 #include "host/panel_cfg/bitmap_file.h"
 #include "tests/host/panel_cfg/bmp_files.h"
+#include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::panel_cfg {
@@ -107,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(bitmap_file, BmpBad, ::testing::ValuesIn(bad_bmps), Row
 
 TEST(BmpFile, ReadsOnlyTheHeadersButCountsThePixels)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "bitmap_file_read";
-    std::filesystem::create_directories(folder);
+    const vindrel::test::ScratchFolder scratch("bitmap_file_read");
+    const std::filesystem::path& folder = scratch.path();
     const auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
         return write_file(folder / name, bytes);
     };
@@ -127,8 +128,8 @@ TEST(BmpFile, ReadsOnlyTheHeadersButCountsThePixels)
 
 TEST(FindBeside, MatchesEachPartInAnyLetterCase)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "find_beside";
-    std::filesystem::remove_all(folder);
+    const vindrel::test::ScratchFolder scratch("find_beside");
+    const std::filesystem::path& folder = scratch.path();
     std::filesystem::create_directories(folder / "Bitmaps");
     std::ofstream(folder / "Panel.BMP") << "x";
     std::ofstream(folder / "Bitmaps/Radio.bmp") << "x";

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/host/panel_cfg/fixture_problems.h"
+#include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::panel_cfg {
@@ -41,8 +42,8 @@ std::string quoted(const std::string& text)
 // The host in `folder` with these arguments (each a shell word as written).
 HostRun run_host(const std::string& arguments, const std::string& folder = VINDREL_SOURCE_DIR)
 {
-    const std::filesystem::path work = std::filesystem::path(::testing::TempDir()) / "check_command";
-    std::filesystem::create_directories(work);
+    const vindrel::test::ScratchFolder scratch("check_command");
+    const std::filesystem::path& work = scratch.path();
     const std::string command = "cd " + quoted(folder) + " && " + quoted(VINDREL_HOST_PATH) + " " + arguments +
                                 " >" + quoted((work / "out").string()) + " 2>" + quoted((work / "err").string());
     const int raw = std::system(command.c_str());

@@ -11,6 +11,7 @@
 #include "tests/host/panel_cfg/bmp_files.h"
 #include "tests/host/panel_cfg/fixture_problems.h"
 #include "tests/host/panel_cfg/problems.h"
+#include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::panel_cfg {
@@ -79,8 +80,8 @@ TEST(ModuleGaugeFile, NamesAndSizesComeFromTheLoadedModule)
 // judges Radios!NAME and leaves Vindrel!NAME to another file.
 TEST(ModuleGaugeFile, OurFileIsTheLoadedModulesName)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "our_file";
-    std::filesystem::create_directories(folder);
+    const vindrel::test::ScratchFolder scratch("our_file");
+    const std::filesystem::path& folder = scratch.path();
     const std::filesystem::path copy = folder / "Radios.so";
     std::filesystem::copy_file(VINDREL_MODULE_PATH, copy, std::filesystem::copy_options::overwrite_existing);
     const GaugeFile ours = loaded_gauge_file(copy.string());
@@ -218,9 +219,8 @@ INSTANTIATE_TEST_SUITE_P(check, CheckRule, ::testing::ValuesIn(place_rules), Row
 
 TEST(CheckDesignSize, TheBitmapsPixelsElseSizeMm)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "design_size";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const vindrel::test::ScratchFolder scratch("design_size");
+    const std::filesystem::path& folder = scratch.path();
     vindrel::test::write_file(folder / "Panel.bmp", vindrel::test::bmp({.width = 320, .height = -100, .depth = 8}));
     vindrel::test::write_file(folder / "cut.bmp",
                               vindrel::test::bmp({.width = 320, .height = 100, .pixel_bytes_short = 1}));

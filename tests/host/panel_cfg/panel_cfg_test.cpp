@@ -8,6 +8,7 @@
 
 #include "host/panel_cfg/panel_cfg.h"
 #include "tests/host/panel_cfg/problems.h"
+#include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::panel_cfg {
@@ -491,8 +492,8 @@ TEST(PanelCfgText, PlacedSizeFollowsWAndH)
 
 TEST(PanelCfgFile, UnreadableFilesSayWhy)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "panel_cfg_unreadable";
-    std::filesystem::create_directories(folder);
+    const vindrel::test::ScratchFolder scratch("panel_cfg_unreadable");
+    const std::filesystem::path& folder = scratch.path();
     const std::string large = (folder / "large.cfg").string();
     { std::ofstream(large, std::ios::binary) << "[Window Titles]\n"; }
     std::filesystem::resize_file(large, max_file_bytes + 1);  // sparse: no disk is filled
