@@ -12,6 +12,7 @@
 #include "host/scenario.h"
 #include "host/soak.h"
 #if defined(VINDREL_WITH_RENDER)
+#include "host/panel_cfg/check_command.h"
 #include "host/render.h"
 #endif
 #if defined(VINDREL_WITH_SERVE)
@@ -39,6 +40,7 @@ const char usage[] =
 #if defined(VINDREL_WITH_RENDER)
     "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
     "                    [--scale N] --out FILE.png\n"
+    "       vindrel-host [--module PATH] [--resources DIR] check PANEL.CFG\n"
 #endif
 #if defined(VINDREL_WITH_SERVE)
     "       vindrel-host [--module PATH] [--resources DIR] serve [--address 127.0.0.1] [--port 8018]\n"
@@ -50,6 +52,8 @@ const char usage[] =
     "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
 #if defined(VINDREL_WITH_RENDER)
     "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
+    "  check         judge a panel.cfg's windows and placements of the module's gauges; exit 0 clean,\n"
+    "                1 problems found, 2 the file or the module cannot be read\n"
 #endif
 #if defined(VINDREL_WITH_SERVE)
     "  serve         run the radio stack live for a browser, with the simulator model (--port 0: any free port)\n"
@@ -324,6 +328,8 @@ int main(int argc, char** argv)
 #if defined(VINDREL_WITH_RENDER)
     if (at < args.size() && args[at] == "render")
         return render_command(host, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
+    if (at + 2 == args.size() && args[at] == "check")
+        return vindrel::panel_cfg::check_command(host.module_path, resource_dir, args[at + 1], std::cout, std::cerr);
 #endif
 #if defined(VINDREL_WITH_SERVE)
     if (at < args.size() && args[at] == "serve")

@@ -35,6 +35,7 @@ fail() { echo "FAILED: README command '$command': $*" >&2; failures=$((failures 
 rows=(
   "main|tools/main.sh"
   "ci|tools/test-all.sh"
+  "run|build/linux/vindrel-host check docs/panel.cfg.sample"
   "stage|cmake --preset win32 && cmake --build --preset win32"
   "stage|cmake --preset linux -DVINDREL_WIN32_BUILD=\"\$PWD/build/win32\" && cmake --build --preset linux"
   "stage|ctest --preset linux -j \"\$(nproc)\""

@@ -1,0 +1,382 @@
+#include "host/panel_cfg/check.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "host/panel_cfg/bitmap_file.h"
+
+namespace vindrel::panel_cfg {
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_in_any_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string size_text(Extent e)
+{
+    return std::to_string(e.width) + "x" + std::to_string(e.height);
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[48];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+std::string gauge_text(const GaugeLine& g)
+{
+    return numbered_name("gauge", g.number) + " " + g.file + "!" + g.gauge;
+}
+
+std::string place_text(const GaugeLine& g, Extent placed)
+{
+    // Appended piece by piece: GCC 12 at -O3 misreads "(" + std::string as an
+    // overlapping copy (-Wrestrict).
+    std::string text = "(";
+    text += std::to_string(g.x);
+    text += ",";
+    text += std::to_string(g.y);
+    text += ", ";
+    text += size_text(placed);
+    text += ")";
+    return text;
+}
+
+// "12", "12 and 21", "13, 17 and 21"
+std::string list_text(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+    return text;
+}
+
+class Checker {
+public:
+    Checker(const GaugeFile& ours, const std::filesystem::path& folder) : ours_(ours), folder_(folder) {}
+
+    std::vector<Problem> problems;
+
+    CheckedWindow window(const Window& w)
+    {
+        CheckedWindow checked;
+        checked.window = &w;
+        std::optional<Extent> bitmap = background(w, w.file);
+        background(w, w.file_1024);
+        if (bitmap) {
+            checked.design = bitmap;
+            checked.design_from = w.file->text;
+        } else if (w.size_mm_width) {
+            checked.design = Extent{*w.size_mm_width, w.size_mm_height.value_or(0)};
+            checked.design_from = "size_mm";
+        } else if (!w.file) {
+            problem(w.line, Severity::error,
+                    "[" + w.name + "] has neither a background bitmap (file=) nor size_mm=: its gauges' "
+                    "coordinates have no units, so their places are not checked");
+        }
+        for (const GaugeLine& line : w.gauges) {
+            CheckedGauge gauge = judge(line);
+            if (gauge.known != nullptr && checked.design)
+                judge_place(w, *checked.design, gauge);
+            checked.gauges.push_back(gauge);
+        }
+        return checked;
+    }
+
+    CheckedVcockpit vcockpit(const Vcockpit& v)
+    {
+        CheckedVcockpit checked;
+        checked.vcockpit = &v;
+        for (const GaugeLine& line : v.gauges)
+            checked.gauges.push_back(judge(line));
+        return checked;
+    }
+
+private:
+    void problem(int line, Severity severity, std::string message)
+    {
+        problems.push_back({line, severity, std::move(message)});
+    }
+
+    // The bitmap's size, or nothing with a problem when it is missing or no BMP.
+    std::optional<Extent> background(const Window& w, const std::optional<Value>& file)
+    {
+        if (!file)
+            return std::nullopt;
+        const std::string key = &file == &w.file ? "file" : "file_1024";
+        const std::string where = "[" + w.name + "] " + key + "=" + file->text;
+        const auto path = find_beside(folder_, file->text);
+        if (!path) {
+            problem(file->line, Severity::error, where + ": no such file beside the panel.cfg, in any letter case");
+            return std::nullopt;
+        }
+        std::string error;
+        auto size = bmp_file_extent(*path, error);
+        if (!size)
+            problem(file->line, Severity::error, where + " is not a BMP: " + error);
+        return size;
+    }
+
+    CheckedGauge judge(const GaugeLine& line)
+    {
+        CheckedGauge gauge;
+        gauge.line = &line;
+        const std::string written = line.file + "!" + line.gauge;
+        if (same_in_any_case(line.file, ours_.name + ".gau")) {
+            problem(line.line, Severity::error,
+                    gauge_text(line) + ": the file is named without .gau (" + ours_.name + "!" + line.gauge + ")");
+            return gauge;
+        }
+        gauge.ours = same_in_any_case(line.file, ours_.name);
+        if (!gauge.ours)
+            return gauge;
+        for (const KnownGauge& known : ours_.gauges)
+            if (known.name == line.gauge)
+                gauge.known = &known;
+        for (const KnownGauge& known : ours_.gauges)
+            if (gauge.known == nullptr && same_in_any_case(known.name, line.gauge)) {
+                gauge.known = &known;
+                problem(line.line, Severity::warning,
+                        gauge_text(line) + ": the gauge is named " + known.name + ", in another letter case; "
+                        "the simulator may not match it, so write " + line.file + "!" + known.name);
+            }
+        if (gauge.known == nullptr) {
+            problem(line.line, Severity::error,
+                    gauge_text(line) + ": " + ours_.name + " has no gauge \"" + line.gauge + "\"; the nearest is " +
+                        nearest_name(line.gauge, ours_.gauges));
+            return gauge;
+        }
+        gauge.placed = placed_extent(line, gauge.known->natural);
+        if (!line.parameter.empty())
+            problem(line.line, Severity::warning,
+                    gauge_text(line) + ": " + ours_.name + "'s gauges take no parameter; \"" + line.parameter +
+                        "\" is left unused");
+        judge_aspect(gauge);
+        return gauge;
+    }
+
+    // W and H both given stretch the gauge; more than a few percent off its own
+    // aspect, its round knobs and segment digits come out visibly out of shape.
+    void judge_aspect(const CheckedGauge& gauge)
+    {
+        const GaugeLine& line = *gauge.line;
+        const Extent natural = gauge.known->natural;
+        if (!line.height || natural.width <= 0 || natural.height <= 0)
+            return;
+        // The height that keeps the shape, to the nearest whole unit: the best a
+        // panel.cfg can write, and never judged.
+        const GaugeLine width_only{line.line, line.number, line.file, line.gauge, line.x, line.y, line.width, {}, {}};
+        const int keeps_shape = placed_extent(width_only, natural).height;
+        if (*line.height == keeps_shape)
+            return;
+        // W/H against w/h as W*h against H*w, in whole numbers, so that exactly
+        // the tolerance is within it.
+        const long long across = static_cast<long long>(*line.width) * natural.height;
+        const long long down = static_cast<long long>(*line.height) * natural.width;
+        const bool wider = across > down;
+        const long long more = std::max(across, down), less = std::min(across, down);
+        if (100 * more <= (100 + aspect_tolerance_percent) * less)
+            return;
+        const double percent = (static_cast<double>(more) / static_cast<double>(less) - 1) * 100;
+        // Whole percent, unless that would read as within the tolerance.
+        const std::string shown = fixed(percent, std::round(percent) > aspect_tolerance_percent ? 0 : 1);
+        problem(line.line, Severity::error,
+                gauge_text(line) + " is stretched to " + size_text(gauge.placed) + ": " + shown + "% " +
+                    (wider ? "wider for its height" : "taller for its width") + " than its own " +
+                    size_text(natural) + ", so its knobs and digits are drawn out of shape; give W alone, or H " +
+                    std::to_string(keeps_shape) + " for W " + std::to_string(*line.width));
+    }
+
+    void judge_place(const Window& w, Extent design, const CheckedGauge& gauge)
+    {
+        const GaugeLine& line = *gauge.line;
+        const long long left = line.x, top = line.y;
+        const long long right = left + gauge.placed.width, bottom = top + gauge.placed.height;
+        const bool across_only = design.height == 0;
+        const std::string where = gauge_text(line) + " " + place_text(line, gauge.placed);
+        const std::string window = "[" + w.name + "] (" +
+                                   (across_only ? std::to_string(design.width) + " wide" : size_text(design)) + ")";
+        if (right <= 0 || left >= design.width || (!across_only && (bottom <= 0 || top >= design.height))) {
+            problem(line.line, Severity::error, where + " lies wholly outside " + window);
+            return;
+        }
+        struct Edge {
+            const char* name;
+            long long past;
+        };
+        const Edge edges[] = {{"left", -left},
+                              {"top", across_only ? 0 : -top},
+                              {"right", right - design.width},
+                              {"bottom", across_only ? 0 : bottom - design.height}};
+        std::string out;
+        for (const Edge& edge : edges)
+            if (edge.past > 0)
+                out += std::string(out.empty() ? "" : ", ") + std::to_string(edge.past) + " past its " + edge.name +
+                       " edge";
+        if (!out.empty())
+            problem(line.line, Severity::error, where + " sticks out of " + window + ": " + out);
+    }
+
+    const GaugeFile& ours_;
+    const std::filesystem::path& folder_;
+};
+
+std::size_t edits_between(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+// One line a gauge, in columns.
+void print_gauges(const std::vector<CheckedGauge>& gauges, std::ostream& out)
+{
+    std::size_t name_width = 0, place_width = 0;
+    for (const CheckedGauge& g : gauges) {
+        name_width = std::max(name_width, ansi_to_utf8(gauge_text(*g.line)).size());
+        place_width = std::max(place_width, std::to_string(g.line->x).size() + std::to_string(g.line->y).size() + 1);
+    }
+    for (const CheckedGauge& g : gauges) {
+        const GaugeLine& line = *g.line;
+        out << "  " << padded(ansi_to_utf8(gauge_text(line)), name_width) << "  line " << padded(std::to_string(line.line), 4)
+            << " at " << padded(std::to_string(line.x) + "," + std::to_string(line.y), place_width) << "  ";
+        if (!g.ours)
+            out << "another file's gauge, not judged";
+        else if (g.known == nullptr)
+            out << "no such gauge";
+        else if (g.known->natural.width <= 0 || g.known->natural.height <= 0)
+            out << "natural size unknown";
+        else
+            out << "natural " << padded(size_text(g.known->natural), 7) << "  placed " << padded(size_text(g.placed), 7)
+                << "  scale " << fixed(static_cast<double>(g.placed.width) / g.known->natural.width, 3) << " x "
+                << fixed(static_cast<double>(g.placed.height) / g.known->natural.height, 3);
+        out << "\n";
+    }
+}
+
+}  // namespace
+
+int CheckReport::count(Severity severity) const
+{
+    return static_cast<int>(
+        std::count_if(problems.begin(), problems.end(), [&](const Problem& p) { return p.severity == severity; }));
+}
+
+std::string nearest_name(std::string_view name, const std::vector<KnownGauge>& names)
+{
+    const KnownGauge* best = nullptr;
+    std::size_t best_edits = 0;
+    for (const KnownGauge& known : names) {
+        const std::size_t edits = edits_between(name, known.name);
+        if (best == nullptr || edits < best_edits) {
+            best = &known;
+            best_edits = edits;
+        }
+    }
+    return best == nullptr ? std::string() : best->name;
+}
+
+CheckReport check_panel(const PanelFile& panel, const GaugeFile& ours, const std::filesystem::path& folder)
+{
+    Checker checker(ours, folder);
+    CheckReport report;
+    for (const Window& w : panel.windows)
+        report.windows.push_back(checker.window(w));
+    for (const Vcockpit& v : panel.vcockpits)
+        report.vcockpits.push_back(checker.vcockpit(v));
+    report.problems = panel.problems;
+    report.problems.insert(report.problems.end(), checker.problems.begin(), checker.problems.end());
+    std::stable_sort(report.problems.begin(), report.problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    return report;
+}
+
+void print_check(const CheckReport& report, const GaugeFile& ours, std::string_view label, std::ostream& out,
+                 std::ostream& err)
+{
+    out << label << ", judged against the gauges of " << ours.name << " (" << ours.path << "):\n ";
+    for (const KnownGauge& g : ours.gauges)
+        out << " " << g.name << " " << size_text(g.natural) << (&g == &ours.gauges.back() ? "" : ",");
+    out << "\n";
+    for (const CheckedWindow& checked : report.windows) {
+        const Window& w = *checked.window;
+        out << "\n[" << ansi_to_utf8(w.name) << "]";
+        if (w.reachable)
+            out << " \"" << ansi_to_utf8(w.title) << "\"";
+        out << ", line " << w.line << (w.reachable ? "" : ", never opened") << ": ";
+        if (!checked.design)
+            out << "no design size";
+        else if (checked.design->height == 0)
+            out << checked.design->width << " wide, height not given, from size_mm";
+        else
+            out << size_text(*checked.design) << " from " << ansi_to_utf8(checked.design_from);
+        out << "; " << checked.gauges.size() << (checked.gauges.size() == 1 ? " gauge" : " gauges") << "\n";
+        print_gauges(checked.gauges, out);
+    }
+    for (const CheckedVcockpit& checked : report.vcockpits) {
+        out << "\n[" << ansi_to_utf8(checked.vcockpit->name) << "], line " << checked.vcockpit->line
+            << ", a virtual-cockpit texture; " << checked.gauges.size()
+            << (checked.gauges.size() == 1 ? " gauge" : " gauges") << ", places not judged\n";
+        print_gauges(checked.gauges, out);
+    }
+
+    // Every placement is an instance of its own, yet they share the module's flags.
+    std::map<const KnownGauge*, std::vector<int>> placements;
+    for (const CheckedWindow& checked : report.windows)
+        for (const CheckedGauge& g : checked.gauges)
+            if (g.known != nullptr)
+                placements[g.known].push_back(g.line->line);
+    bool noted = false;
+    for (const KnownGauge& known : ours.gauges) {
+        const auto at = placements.find(&known);
+        if (at == placements.end() || at->second.size() < 2)
+            continue;
+        out << (noted ? "" : "\n") << known.name << " is placed " << at->second.size() << " times (lines "
+            << list_text(at->second) << "): every placement shows the same state, and a press on one acts on all\n";
+        noted = true;
+    }
+    out.flush();
+
+    for (const Problem& p : report.problems) {
+        err << label;
+        if (p.line > 0)
+            err << ":" << p.line;
+        err << ": " << (p.severity == Severity::error ? "error: " : "warning: ") << ansi_to_utf8(p.message) << "\n";
+    }
+    const int errors = report.count(Severity::error), warnings = report.count(Severity::warning);
+    if (errors + warnings == 0)
+        out << "\n" << label << ": clean\n";
+    else
+        err << label << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+            << (warnings == 1 ? " warning" : " warnings") << "\n";
+}
+
+}  // namespace vindrel::panel_cfg

@@ -1,0 +1,636 @@
+#include "host/panel_cfg/panel_cfg.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+
+namespace vindrel::panel_cfg {
+
+namespace {
+
+// Letter case folds in ASCII only: the names the simulator looks for are ASCII,
+// and folding must not follow a locale.
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return lower(c); });
+    return out;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> split_fields(std::string_view text)
+{
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        fields.push_back(trim(text.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            return fields;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+// The NN of a name such as "Window05" or "gauge12": `stem` in any case, then
+// up to four digits. `canonical` tells whether it is written as the simulator
+// asks for that number (numbered_name).
+struct Numbered {
+    int number = 0;
+    bool canonical = false;
+};
+constexpr std::size_t max_number_digits = 4;
+
+std::optional<Numbered> numbered(std::string_view name, std::string_view stem)
+{
+    if (name.size() <= stem.size() || lower(name.substr(0, stem.size())) != lower(stem))
+        return std::nullopt;
+    const std::string_view digits = name.substr(stem.size());
+    if (digits.size() > max_number_digits || !std::all_of(digits.begin(), digits.end(), is_digit))
+        return std::nullopt;
+    int number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return Numbered{number, lower(name) == lower(numbered_name(stem, number))};
+}
+
+// ---------------------------------------------------------------------------
+// Lines into sections
+
+struct RawKey {
+    std::string name;  // as written
+    std::string value;
+    int line = 0;
+};
+struct RawSection {
+    std::string name;
+    int line = 0;
+    std::vector<RawKey> keys;
+};
+
+class Reader {
+public:
+    std::vector<Problem> problems;
+
+    void problem(int line, Severity severity, std::string message)
+    {
+        problems.push_back({line, severity, std::move(message)});
+    }
+
+    std::vector<RawSection> sections(std::string_view text)
+    {
+        constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+        if (text.substr(0, utf8_mark.size()) == utf8_mark) {
+            problem(1, Severity::warning,
+                    "the file starts with a UTF-8 byte-order mark: the simulator reads panel.cfg in the Windows "
+                    "ANSI code page, so save it in that encoding");
+            text.remove_prefix(utf8_mark.size());
+        }
+        std::vector<RawSection> found;
+        int number = 0;
+        while (!text.empty()) {
+            ++number;
+            const std::size_t end = std::min(text.find('\n'), text.size());
+            std::string_view line = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            line = trim(line.substr(0, line.find("//")));
+            if (line.empty())
+                continue;
+            if (line.front() == '[') {
+                if (line.back() != ']') {
+                    problem(number, Severity::error, "a section header needs its closing ]: the simulator skips "
+                                                     "this line and reads the keys below into the section above");
+                    continue;
+                }
+                found.push_back({std::string(trim(line.substr(1, line.size() - 2))), number, {}});
+                continue;
+            }
+            const std::size_t equals = line.find('=');
+            if (equals == std::string_view::npos || trim(line.substr(0, equals)).empty()) {
+                problem(number, Severity::warning, quoted(line) + " is neither a [section] nor a key=value line: "
+                                                                  "the simulator skips it");
+                continue;
+            }
+            if (found.empty()) {
+                problem(number, Severity::warning, "a key before any [section]: the simulator skips it");
+                continue;
+            }
+            found.back().keys.push_back(
+                {std::string(trim(line.substr(0, equals))), std::string(trim(line.substr(equals + 1))), number});
+        }
+        return found;
+    }
+
+    // The keys of a section we read, the first of each name kept.
+    void keys_into(const RawSection& raw, Section& section)
+    {
+        section.name = raw.name;
+        section.line = raw.line;
+        for (const RawKey& key : raw.keys) {
+            const auto [at, fresh] = section.keys.try_emplace(lower(key.name), Value{key.value, key.line});
+            if (!fresh)
+                problem(key.line, Severity::error,
+                        key.name + " is given twice in [" + raw.name + "] (first at line " +
+                            std::to_string(at->second.line) + "): the simulator reads only one of them");
+        }
+    }
+
+    void gauges_into(const RawSection& raw, Section& section);
+    void window_keys_into(Window& window);
+    int titles_into(const RawSection* titles, Section& title_keys);
+};
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+struct WholeNumber {
+    std::optional<int> value;
+    std::string why_not;
+};
+
+WholeNumber whole_number(std::string_view text, int low, int high)
+{
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    long long magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (digits.empty() || !is_digit(digits.front()) || end != digits.data() + digits.size())
+        return {std::nullopt, quoted(text) + " is not a whole number"};
+    const long long value = negative ? -magnitude : magnitude;
+    if (error == std::errc::result_out_of_range || value < low || value > high)
+        return {std::nullopt, std::string(text) + " is out of range (" + std::to_string(low) + " to " +
+                                  std::to_string(high) + ")"};
+    return {static_cast<int>(value), {}};
+}
+
+// A decimal with "." whatever the locale.
+std::optional<double> decimal(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size() || error != std::errc() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The shortest text that reads back as `value`.
+std::string shortest(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+// ---------------------------------------------------------------------------
+// gaugeNN=File!Gauge, X, Y[, W[, H]][, parameter]
+
+// A field in the place of W or H that starts like a number is meant as one;
+// anything else starts the parameter.
+bool looks_like_number(std::string_view field)
+{
+    return !field.empty() && (is_digit(field.front()) || field.front() == '-' || field.front() == '+' ||
+                              field.front() == '.');
+}
+
+struct GaugeField {
+    const char* name;
+    int low;
+};
+// In field order after the name: X and Y anywhere, W and H at least 1.
+constexpr GaugeField gauge_fields[] = {{"X", -max_coordinate}, {"Y", -max_coordinate}, {"W", 1}, {"H", 1}};
+constexpr std::size_t required_gauge_fields = 2;
+
+void Reader::gauges_into(const RawSection& raw, Section& section)
+{
+    std::set<std::string> seen;
+    for (const RawKey& key : raw.keys) {
+        const auto gauge_number = numbered(key.name, "gauge");
+        if (!gauge_number)
+            continue;
+        const std::string name = lower(key.name);
+        if (!seen.insert(name).second)
+            continue;  // a second gaugeNN of the same name: keys_into has said so
+        if (!gauge_number->canonical) {
+            problem(key.line, Severity::warning,
+                    key.name + " is not read: the simulator asks for " + numbered_name("gauge", gauge_number->number));
+            continue;
+        }
+        const std::string where = key.name + "=" + key.value + ": ";
+        const std::vector<std::string_view> fields = split_fields(key.value);
+        const std::size_t bang = fields[0].find('!');
+        if (bang == std::string_view::npos || bang == 0 || bang + 1 == fields[0].size()) {
+            problem(key.line, Severity::error, where + quoted(fields[0]) + " is not File!Gauge");
+            continue;
+        }
+        if (fields.size() < 1 + required_gauge_fields) {
+            problem(key.line, Severity::error, where + "needs X and Y after the gauge's name");
+            continue;
+        }
+        std::optional<int> numbers[std::size(gauge_fields)];
+        std::size_t at = 1;
+        bool good = true;
+        for (std::size_t i = 0; i < std::size(gauge_fields) && at < fields.size() && good; ++i, ++at) {
+            if (i >= required_gauge_fields && !fields[at].empty() && !looks_like_number(fields[at]))
+                break;
+            const WholeNumber number = whole_number(fields[at], gauge_fields[i].low, max_coordinate);
+            if (!number.value)
+                problem(key.line, Severity::error, where + gauge_fields[i].name + " " + number.why_not);
+            good = number.value.has_value();
+            numbers[i] = number.value;
+        }
+        if (!good)
+            continue;
+        GaugeLine gauge{key.line,  gauge_number->number, std::string(fields[0].substr(0, bang)),
+                        std::string(fields[0].substr(bang + 1)), *numbers[0], *numbers[1], numbers[2], numbers[3], {}};
+        // The parameter is the rest of the line as written, commas and all.
+        if (at < fields.size()) {
+            std::string_view rest = key.value;
+            for (std::size_t comma = 0; comma < at; ++comma)
+                rest.remove_prefix(rest.find(',') + 1);
+            gauge.parameter = std::string(trim(rest));
+        }
+        section.gauges.push_back(std::move(gauge));
+    }
+    std::sort(section.gauges.begin(), section.gauges.end(),
+              [](const GaugeLine& a, const GaugeLine& b) { return a.number < b.number; });
+}
+
+// ---------------------------------------------------------------------------
+// A window's keys with a meaning
+
+struct NumberKey {
+    const char* name;
+    const char* form;  // as a message shows it
+    std::size_t min_count, max_count;
+    bool whole;
+    double low;
+    bool low_allowed;
+    double high;
+    void (*store)(Window& window, const std::vector<double>& numbers);
+};
+
+constexpr double any = std::numeric_limits<double>::infinity();
+
+const NumberKey window_number_keys[] = {
+    {"size_mm", "W[,H] in whole numbers", 1, 2, true, 1, true, max_coordinate,
+     [](Window& w, const std::vector<double>& n) {
+         w.size_mm_width = static_cast<int>(n[0]);
+         if (n.size() > 1)
+             w.size_mm_height = static_cast<int>(n[1]);
+     }},
+    {"window_size_ratio", "a number above 0", 1, 1, false, 0, false, any,
+     [](Window& w, const std::vector<double>& n) { w.window_size_ratio = n[0]; }},
+    {"position", "a whole number, 0 to 8", 1, 1, true, 0, true, 8,
+     [](Window& w, const std::vector<double>& n) { w.position = static_cast<int>(n[0]); }},
+    {"window_pos", "X,Y as fractions of the screen, 0 to 1", 2, 2, false, 0, true, 1,
+     [](Window& w, const std::vector<double>& n) { w.window_pos = WindowPlace{n[0], n[1]}; }},
+    {"window_size", "W,H as fractions of the screen, above 0 to 1", 2, 2, false, 0, false, 1,
+     [](Window& w, const std::vector<double>& n) { w.window_size = WindowPlace{n[0], n[1]}; }},
+    {"visible", "0 or 1", 1, 1, true, 0, true, 1,
+     [](Window& w, const std::vector<double>& n) { w.visible = static_cast<int>(n[0]); }},
+    {"background_color", "R,G,B, each 0 to 255", 3, 3, true, 0, true, 255,
+     [](Window& w, const std::vector<double>& n) {
+         w.background_color = {static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2])};
+     }},
+    {"pixel_size", "W[,H] in whole numbers", 1, 2, true, 1, true, max_coordinate,
+     [](Window& w, const std::vector<double>& n) {
+         w.pixel_size_width = static_cast<int>(n[0]);
+         if (n.size() > 1)
+             w.pixel_size_height = static_cast<int>(n[1]);
+     }},
+};
+
+std::string range_text(const NumberKey& key)
+{
+    std::string text = "(";
+    if (!key.low_allowed)
+        text += "above ";
+    const auto shown = [&](double v) {
+        return key.whole ? std::to_string(static_cast<long long>(v)) : shortest(v);
+    };
+    text += shown(key.low);
+    if (!std::isinf(key.high))
+        text += " to " + shown(key.high);
+    return text + ")";
+}
+
+void Reader::window_keys_into(Window& window)
+{
+    for (const NumberKey& row : window_number_keys) {
+        const Value* value = window.key(row.name);
+        if (value == nullptr)
+            continue;
+        const std::vector<std::string_view> fields = split_fields(value->text);
+        const std::string where = std::string(row.name) + "=" + value->text + ": ";
+        if (fields.size() < row.min_count || fields.size() > row.max_count) {
+            problem(value->line, Severity::error, where + "the form is " + row.form);
+            continue;
+        }
+        std::vector<double> numbers;
+        for (std::string_view field : fields) {
+            std::optional<double> number;
+            if (row.whole) {
+                const WholeNumber n = whole_number(field, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max());
+                if (n.value)
+                    number = *n.value;
+            } else {
+                number = decimal(field);
+            }
+            if (!number) {
+                problem(value->line, Severity::error,
+                        where + quoted(field) + (row.whole ? " is not a whole number" : " is not a number") +
+                            ": the form is " + row.form);
+                break;
+            }
+            if (*number < row.low || (*number == row.low && !row.low_allowed) || *number > row.high) {
+                problem(value->line, Severity::error,
+                        where + std::string(field) + " is out of range " + range_text(row));
+                break;
+            }
+            numbers.push_back(*number);
+        }
+        if (numbers.size() == fields.size())
+            row.store(window, numbers);
+    }
+    if (const Value* v = window.key("file"); v != nullptr)
+        window.file = *v;
+    if (const Value* v = window.key("file_1024"); v != nullptr)
+        window.file_1024 = *v;
+    if (const Value* v = window.key("ident"); v != nullptr)
+        window.ident = v->text;
+}
+
+// The first and last title numbers written, for a message.
+std::string titles_reached(int count)
+{
+    if (count == 0)
+        return "none";
+    if (count == 1)
+        return numbered_name("Window", 0);
+    return numbered_name("Window", 0) + " to " + numbered_name("Window", count - 1);
+}
+
+// The titles' keys, and how many windows they reach: from Window00 up to the
+// first number missing.
+int Reader::titles_into(const RawSection* titles, Section& title_keys)
+{
+    if (titles == nullptr)
+        return 0;
+    keys_into(*titles, title_keys);
+    int reached = 0;
+    while (title_keys.key(lower(numbered_name("Window", reached))) != nullptr)
+        ++reached;
+    for (const RawKey& key : titles->keys) {
+        const auto n = numbered(key.name, "Window");
+        const bool first_of_its_name = title_keys.key(lower(key.name))->line == key.line;
+        if (n && n->canonical && n->number >= reached && first_of_its_name)
+            problem(key.line, Severity::error,
+                    key.name + " is never opened: the simulator stops at the first missing number, " +
+                        numbered_name("Window", reached));
+        else if (n && !n->canonical)
+            problem(key.line, Severity::warning,
+                    key.name + " is not read: the simulator asks for " + numbered_name("Window", n->number));
+        else if (!n)
+            problem(key.line, Severity::warning,
+                    key.name + " is not a WindowNN title: the simulator does not read it");
+    }
+    return reached;
+}
+
+std::string never_opened_because(const RawSection& section, Numbered n, bool have_titles, const Section& title_keys,
+                                 int reached)
+{
+    std::string why;
+    if (!have_titles)
+        why = "there is no [Window Titles] section to list it";
+    else if (const Value* title = n.canonical ? title_keys.key(lower(section.name)) : nullptr)
+        why = "its title (line " + std::to_string(title->line) + ") comes after the first missing number, " +
+              numbered_name("Window", reached);
+    else
+        why = "[Window Titles] does not list it (it lists " + titles_reached(reached) + ")";
+    if (!n.canonical)
+        why += "; the simulator asks for [" + numbered_name("Window", n.number) + "]";
+    return why;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+Extent placed_extent(const GaugeLine& gauge, Extent natural)
+{
+    if (!gauge.width)
+        return natural;
+    if (gauge.height)
+        return {*gauge.width, *gauge.height};
+    if (natural.width <= 0)
+        return {*gauge.width, natural.height};
+    // Nearest whole unit, halves up: W * h / w in integers, exactly.
+    const long long twice = 2LL * *gauge.width * natural.height / natural.width;
+    return {*gauge.width, static_cast<int>((twice + 1) / 2)};
+}
+
+const Value* Section::key(std::string_view lower_case_name) const
+{
+    const auto at = keys.find(std::string(lower_case_name));
+    return at == keys.end() ? nullptr : &at->second;
+}
+
+const Window* PanelFile::window(int number) const
+{
+    for (const Window& w : windows)
+        if (w.number == number && w.reachable)
+            return &w;
+    return nullptr;
+}
+
+std::string numbered_name(std::string_view stem, int number)
+{
+    return std::string(stem) + (number >= 0 && number < 10 ? "0" : "") + std::to_string(number);
+}
+
+PanelFile read_panel_cfg(std::string_view text)
+{
+    Reader reader;
+    const std::vector<RawSection> raw = reader.sections(text);
+
+    // The sections we read, the first of each name.
+    std::map<std::string, const RawSection*> by_name;
+    const RawSection* titles = nullptr;
+    std::vector<const RawSection*> window_sections, vcockpit_sections;
+    for (const RawSection& section : raw) {
+        const std::string name = lower(section.name);
+        const bool ours = name == "window titles" || numbered(name, "window") || numbered(name, "vcockpit");
+        if (!ours)
+            continue;
+        const auto [at, fresh] = by_name.try_emplace(name, &section);
+        if (!fresh) {
+            reader.problem(section.line, Severity::error,
+                           "[" + section.name + "] appears again (first at line " + std::to_string(at->second->line) +
+                               "): the simulator reads only one of them");
+            continue;
+        }
+        if (name == "window titles")
+            titles = &section;
+        else if (numbered(name, "window"))
+            window_sections.push_back(&section);
+        else
+            vcockpit_sections.push_back(&section);
+    }
+
+    PanelFile panel;
+
+    Section title_keys;
+    const int reached = reader.titles_into(titles, title_keys);
+
+    std::vector<Window> reachable(static_cast<std::size_t>(reached));
+    std::vector<bool> has_section(static_cast<std::size_t>(reached), false);
+    std::vector<Window> others;
+    for (const RawSection* section : window_sections) {
+        const Numbered n = *numbered(section->name, "window");
+        Window window;
+        window.number = n.number;
+        reader.keys_into(*section, window);
+        reader.gauges_into(*section, window);
+        reader.window_keys_into(window);
+        if (n.canonical && n.number < reached) {
+            const Value* title = title_keys.key(lower(numbered_name("Window", n.number)));
+            window.reachable = true;
+            window.title = title->text;
+            window.title_line = title->line;
+            has_section[static_cast<std::size_t>(n.number)] = true;
+            reachable[static_cast<std::size_t>(n.number)] = std::move(window);
+            continue;
+        }
+        const std::string why = never_opened_because(*section, n, titles != nullptr, title_keys, reached);
+        reader.problem(section->line, Severity::error, "[" + section->name + "] is never opened: " + why);
+        others.push_back(std::move(window));
+    }
+    for (int i = 0; i < reached; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (has_section[at]) {
+            panel.windows.push_back(std::move(reachable[at]));
+            continue;
+        }
+        const Value* title = title_keys.key(lower(numbered_name("Window", i)));
+        reader.problem(title->line, Severity::error,
+                       numbered_name("Window", i) + "=" + title->text + " has no [" + numbered_name("Window", i) +
+                           "] section");
+    }
+    std::stable_sort(others.begin(), others.end(), [](const Window& a, const Window& b) { return a.number < b.number; });
+    for (Window& window : others)
+        panel.windows.push_back(std::move(window));
+
+    for (const RawSection* section : vcockpit_sections) {
+        Vcockpit vcockpit;
+        vcockpit.number = numbered(section->name, "vcockpit")->number;
+        reader.keys_into(*section, vcockpit);
+        reader.gauges_into(*section, vcockpit);
+        panel.vcockpits.push_back(std::move(vcockpit));
+    }
+    std::stable_sort(panel.vcockpits.begin(), panel.vcockpits.end(),
+                     [](const Vcockpit& a, const Vcockpit& b) { return a.number < b.number; });
+
+    panel.problems = std::move(reader.problems);
+    std::stable_sort(panel.problems.begin(), panel.problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    return panel;
+}
+
+std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::string& error)
+{
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        error = path + " is a folder, not a panel.cfg";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > max_file_bytes) {
+            error = path + " is larger than " + std::to_string(max_file_bytes / (1024 * 1024)) +
+                    " MiB: no panel.cfg is that large";
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string ansi_to_utf8(std::string_view ansi)
+{
+    // Windows-1252 at 0x80 to 0x9F; 0 where it has no character. Above, it is Latin-1.
+    static constexpr char16_t high_controls[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string out;
+    for (const char c : ansi) {
+        const auto byte = static_cast<unsigned char>(c);
+        char32_t code = byte;
+        if (byte >= 0x80 && byte < 0xA0)
+            code = high_controls[byte - 0x80];
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F || code == 0) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        } else if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace vindrel::panel_cfg
