@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "host/render.h"
+#include "host/render/render.h"
 
 namespace vindrel::panel_cfg {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "host/bitmap_library.h"
-#include "host/panel.h"
+#include "host/render/bitmap_library.h"
+#include "host/panel/panel.h"
 #include "host/panel_cfg/check.h"
 
 namespace vindrel::panel_cfg {

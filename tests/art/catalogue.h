@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dib.h"
+#include "host/pe/dib.h"
 
 namespace art_test {
 

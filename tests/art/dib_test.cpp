@@ -6,7 +6,7 @@
 
 #include "bmp.h"
 #include "catalogue.h"
-#include "host/dib.h"
+#include "host/pe/dib.h"
 #include "pictures.h"
 
 namespace art_test {

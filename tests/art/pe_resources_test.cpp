@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue.h"
-#include "host/pe_resources.h"
+#include "host/pe/pe_resources.h"
 
 namespace art_test {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/render.h"
+#include "host/render/render.h"
 #include "module/host_contract.h"
 #include "tests/bench/bench_panel.h"
 #include "tests/bench/readouts.h"

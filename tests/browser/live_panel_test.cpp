@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "host/click_sounds.h"
-#include "host/live_panel.h"
+#include "host/serve/click_sounds.h"
+#include "host/serve/live_panel.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::host {

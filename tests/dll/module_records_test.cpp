@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pe_image.h"
+#include "host/pe/pe_image.h"
 #include "module/exports.h"
 
 namespace {

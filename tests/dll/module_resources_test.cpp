@@ -8,8 +8,8 @@
 #include <string>
 
 #include "catalogue.h"
-#include "host/dib.h"
-#include "host/pe_resources.h"
+#include "host/pe/dib.h"
+#include "host/pe/pe_resources.h"
 #include "module/exports.h"
 
 namespace {

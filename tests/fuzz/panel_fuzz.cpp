@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "common/module_vars.h"
-#include "host/panel.h"
+#include "host/panel/panel.h"
 #include "module_state.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "common/flags.h"
-#include "host/scenario.h"
+#include "host/run/scenario.h"
 #include "module/exports.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // every module-wide flag and first-draw latch is 0.
 #include <gtest/gtest.h>
 
-#include "host/panel.h"
-#include "host/trace_json.h"
+#include "host/panel/panel.h"
+#include "host/run/trace_json.h"
 #include "module_state.h"
 
 namespace vindrel::host {

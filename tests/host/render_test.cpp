@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "host/render.h"
-#include "host/scenario.h"
+#include "host/render/render.h"
+#include "host/run/scenario.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::host {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/scenario.h"
+#include "host/run/scenario.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::host {

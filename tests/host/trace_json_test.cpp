@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/trace_json.h"
+#include "host/run/trace_json.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::host {

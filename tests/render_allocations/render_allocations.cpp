@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/render.h"
+#include "host/render/render.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/split_mix.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "common/elements.h"
-#include "host/scenario.h"
+#include "host/run/scenario.h"
 
 namespace vindrel::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/fpu_setting.h"
+#include "host/panel/fpu_setting.h"
 
 namespace vindrel::host {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "common/flags.h"
 #include "common/module_vars.h"
-#include "host/panel.h"
-#include "host/trace_json.h"
+#include "host/panel/panel.h"
+#include "host/run/trace_json.h"
 #include "module/exports.h"
 
 namespace vindrel::test {

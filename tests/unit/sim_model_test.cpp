@@ -7,8 +7,8 @@
 #include <limits>
 #include <set>
 
-#include "host/sim_model.h"
-#include "host/trace_json.h"
+#include "host/model/sim_model.h"
+#include "host/run/trace_json.h"
 #include "module_fixture.h"
 #include "tests/support/case_name.h"
 

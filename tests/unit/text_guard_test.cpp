@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/elements.h"
-#include "host/panel.h"
+#include "host/panel/panel.h"
 
 namespace vindrel::test {
 namespace {

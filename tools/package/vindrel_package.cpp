@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dib.h"
-#include "host/pe_image.h"
-#include "host/pe_resources.h"
+#include "host/pe/dib.h"
+#include "host/pe/pe_image.h"
+#include "host/pe/pe_resources.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "host/module_loader.h"
-#include "host/pe_image.h"
+#include "host/panel/module_loader.h"
+#include "host/pe/pe_image.h"
 #include "records.h"
 
 namespace vindrel::records {

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/bitmap_library.h"
+#include "host/render/bitmap_library.h"
 #include "module/host_contract.h"
 
 namespace vindrel::records {

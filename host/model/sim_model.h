@@ -1,0 +1,133 @@
+// The simulator behind the panel: what each event the gauges send does to the
+// tokens, in one table, plus the clock (token 1) and a simple flight past one
+// station that feeds the DME, the ground speed and the NAV signal flags.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "host/panel/panel.h"
+
+namespace vindrel::host {
+
+// Where the model reads and writes tokens: the panel's, or a plain table.
+class TokenStore {
+public:
+    virtual ~TokenStore() = default;
+    virtual double value(std::uint32_t token) const = 0;
+    virtual std::uint32_t word(std::uint32_t token) const = 0;
+    virtual void set_value(std::uint32_t token, double value) = 0;
+    virtual void set_word(std::uint32_t token, std::uint32_t word) = 0;
+};
+
+// Tokens kept as the panel keeps them: 8 raw bytes each, 0 when never set.
+class TokenTable final : public TokenStore {
+public:
+    double value(std::uint32_t token) const override;
+    std::uint32_t word(std::uint32_t token) const override;
+    void set_value(std::uint32_t token, double value) override;
+    void set_word(std::uint32_t token, std::uint32_t word) override;
+    const std::map<std::uint32_t, std::uint64_t>& raw() const { return raw_; }
+
+private:
+    std::map<std::uint32_t, std::uint64_t> raw_;
+};
+
+class PanelTokens final : public TokenStore {
+public:
+    explicit PanelTokens(Panel& panel) : panel_(panel) {}
+    double value(std::uint32_t token) const override { return panel_.value(token); }
+    std::uint32_t word(std::uint32_t token) const override { return panel_.word(token); }
+    void set_value(std::uint32_t token, double value) override { panel_.set_value(token, value); }
+    void set_word(std::uint32_t token, std::uint32_t word) override { panel_.set_word(token, word); }
+
+private:
+    Panel& panel_;
+};
+
+// Tokens the model writes besides those the events change.
+inline constexpr std::uint32_t tick_token = 1;
+inline constexpr std::uint32_t nav1_signal_token = 49;
+inline constexpr std::uint32_t nav2_signal_token = 58;
+inline constexpr std::uint32_t outside_air_token = 350;
+inline constexpr std::uint32_t dme_distance_token = 372;
+inline constexpr std::uint32_t dme_speed_token = 373;
+inline constexpr std::uint32_t dme_time_token = 374;
+inline constexpr std::uint32_t avionics_power_token = 773;
+inline constexpr std::uint32_t ground_speed_token = 832;
+// The transponder's mode knob, a token of the host's own that no gauge reads:
+// 0 OFF, 1 STBY, 2 TEST, 3 ON, 4 ALT, as a 64-bit float.
+inline constexpr std::uint32_t xpndr_mode_token = 9038;
+inline constexpr int xpndr_mode_count = 5;
+const char* xpndr_mode_name(double mode);
+
+inline constexpr int ticks_per_second = 18;
+inline constexpr double outside_air_celsius_per_unit = 256;  // the OAT gauge shows 256 * token 350
+inline constexpr double knots_per_mps = 3600.0 / 1852.0;
+
+// The flight: a straight course that passes `station_abeam_nm` beside the
+// station, flown inbound, on past the station to `turn_back_nm` beyond it,
+// then back again, for as long as the host runs.
+inline constexpr double station_abeam_nm = 1.0;
+inline constexpr double turn_back_nm = 60.0;
+inline constexpr double station_range_nm = 40.0;  // NAV signal and DME readings within this slant range
+
+struct SimSettings {
+    bool avionics_power = false;
+    double outside_air_celsius = 15;
+    double ground_speed_kt = 120;
+};
+
+// Decoded NAV/COM words: 1ab.cd from the word whose groups are a, b, c, d.
+struct Frequency {
+    int mhz = 0;         // 100 to 199
+    int hundredths = 0;  // 0 to 99
+};
+Frequency decode_navcom(std::uint32_t word);
+std::uint32_t encode_navcom(Frequency frequency);
+
+class SimModel {
+public:
+    SimModel() = default;
+    explicit SimModel(const SimSettings& settings) : settings_(settings) {}
+
+    // Applies one event to the tokens. False for an event the model does not
+    // know, which changes nothing.
+    static bool apply_event(std::uint32_t event, TokenStore& tokens);
+    // A short name of a known event ("COM1 whole up"), or null.
+    static const char* event_name(std::uint32_t event);
+    // Every event the table knows, in table order.
+    static std::vector<std::uint32_t> known_events();
+
+    // Applies the events of a trace in order; returns how many were unknown.
+    static int apply_trace(const std::vector<TraceEntry>& trace, TokenStore& tokens);
+
+    // One 1/18 s of simulated time: the clock counts one, the flight moves on.
+    void step(TokenStore& tokens);
+
+    // The simulator's own controls; each writes its token at once.
+    void set_avionics_power(bool on, TokenStore& tokens);
+    void set_outside_air(double celsius, TokenStore& tokens);
+    void set_ground_speed(double knots, TokenStore& tokens);
+    // Puts the flight `distance_nm` from the station, inbound.
+    void set_distance(double distance_nm, TokenStore& tokens);
+
+    const SimSettings& settings() const { return settings_; }
+    double along_track_nm() const { return along_track_nm_; }  // negative before the station
+    bool inbound() const { return direction_ > 0 ? along_track_nm_ < 0 : along_track_nm_ > 0; }
+    double distance_nm() const;
+
+    // A parked aircraft with its radios tuned: frequencies, codes, receiver,
+    // the settings' power and temperature, and the flight's readings.
+    void write_initial_tokens(TokenStore& tokens) const;
+
+private:
+    void write_flight(TokenStore& tokens) const;
+
+    SimSettings settings_;
+    double along_track_nm_ = -30.0;
+    int direction_ = 1;  // +1 while along_track grows
+};
+
+}  // namespace vindrel::host
