@@ -42,7 +42,7 @@ constexpr bool all_decimal_digits(std::uint32_t word, std::uint32_t used)
 }
 
 constexpr std::uint32_t four_groups = 0xFFFFu;
-constexpr std::uint32_t adf_hundreds_groups = 0x0FFFu;         // token 16: hundreds, tens, units
+constexpr std::uint32_t adf_hundreds_groups = 0x0FFFu;          // token 16: hundreds, tens, units
 constexpr std::uint32_t adf_thousands_tenths_groups = 0x0F0Fu;  // token 18: thousands, tenths
 
 static_assert(all_decimal_digits(0x9999, four_groups) && all_decimal_digits(0x0000, four_groups));

@@ -120,14 +120,15 @@ struct ApElements {
     StaticImageElement background;
     StringElement altitude;
     StringElement vertical_speed;
-    IconElement ap_annunciator, hdg_annunciator, nav_annunciator, apr_annunciator, bc_annunciator,
-        alt_annunciator;
+    IconElement ap_annunciator, hdg_annunciator, nav_annunciator, apr_annunciator, bc_annunciator, alt_annunciator;
     IconElement ap_button, hdg_button, nav_button, apr_button, bc_button, alt_button, on_button;
     IconElement cover;
 };
 
 extern ApElements ap_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit ApElements ap_elements = {
     //                     bitmap / box                  x    y   token                     callback
     static_image(ap_header, ap_background_bmp,          0,   0,                                                  &ap_elements.altitude.header),
@@ -148,9 +149,12 @@ constinit ApElements ap_elements = {
     icon(ap_header, ap_on_button_bmp,                   218, 53,  no_token,                 flag_picture<ap_on>, &ap_elements.cover.header),
     icon(ap_header, ap_cover_bmp,                       30,  15,  no_token,                 flag_picture<ap_on>, end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* ap_root = &ap_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect ap_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
@@ -168,6 +172,7 @@ constinit MouseRect ap_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

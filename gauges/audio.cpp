@@ -68,6 +68,8 @@ struct AudioElements {
 
 extern AudioElements audio_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit AudioElements audio_elements = {
     //                                                x    y   token                 callback
     static_image(audio_header, audio_background_bmp, 0,   0,                                             &audio_elements.com1.header),
@@ -80,9 +82,12 @@ constinit AudioElements audio_elements = {
     icon(audio_header, audio_dme_bmp,                 188, 13, audio_dme_token,      audio_button_light, &audio_elements.adf.header),
     icon(audio_header, audio_adf_bmp,                 218, 13, audio_adf_token,      audio_button_light, end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* audio_root = &audio_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect audio_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor       click              handler
@@ -97,6 +102,7 @@ constinit MouseRect audio_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

@@ -60,7 +60,7 @@ void VINDREL_CALL dme_gauge_callback(const GaugeHeader*, std::int32_t service, s
 constexpr float dme_readout_max = 999;
 constexpr float dme_readout_min = 0;
 constexpr double knots_per_mps = 1.9438;
-constexpr char dme_whole_format[] = "%03.0f";    // ground speed, speed or time: 000 to 999
+constexpr char dme_whole_format[] = "%03.0f";     // ground speed, speed or time: 000 to 999
 constexpr char dme_distance_format[] = "%05.1f";  // 000.0 to 999.0
 
 void dme_print_readout(StringElement* element, const char* format, float x)
@@ -119,6 +119,8 @@ struct DmeElements {
 
 extern DmeElements dme_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit DmeElements dme_elements = {
     //                                         bitmap / box              x    y   token                  callback
     static_image(dme_header, dme_background_bmp,                        0,   0,                                                         &dme_elements.gs_legend.header),
@@ -137,9 +139,12 @@ constinit DmeElements dme_elements = {
     icon(dme_header, dme_spd_button_bmp,                                152, 54,  no_token,              flag_picture<dme_time_mode>, &dme_elements.cover.header),
     icon(dme_header, dme_cover_bmp,                                     15,  13,  no_token,              flag_picture<dme_on>,        end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* dme_root = &dme_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect dme_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor       click              handler
@@ -149,6 +154,7 @@ constinit MouseRect dme_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

@@ -164,8 +164,7 @@ int readouts_command(const HostOptions& host)
 #if defined(VINDREL_WITH_RENDER)
 constexpr int max_scale = 8;
 
-int render_command(const HostOptions& host, const std::string& resource_dir,
-                   const std::vector<std::string>& args)
+int render_command(const HostOptions& host, const std::string& resource_dir, const std::vector<std::string>& args)
 {
     std::string scenario, gauge, out;
     int scale = 1;
@@ -233,8 +232,7 @@ int render_command(const HostOptions& host, const std::string& resource_dir,
 #endif
 
 #if defined(VINDREL_WITH_SERVE)
-int serve_command(const std::string& module_path, const std::string& resource_dir,
-                  const std::vector<std::string>& args)
+int serve_command(const std::string& module_path, const std::string& resource_dir, const std::vector<std::string>& args)
 {
     ServeOptions options;
     options.module_path = module_path;
@@ -249,8 +247,8 @@ int serve_command(const std::string& module_path, const std::string& resource_di
             options.address = value;
         } else if (args[i] == "--port") {
             constexpr int max_port = 65535;
-            const bool digits = !value.empty() && value.size() <= 5 &&
-                                value.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || std::stoi(value) > max_port) {
                 std::cerr << "vindrel-host: --port takes 0 to " << max_port << "\n";
                 return exit_usage;
@@ -333,7 +331,8 @@ int main(int argc, char** argv)
 #endif
 #if defined(VINDREL_WITH_SERVE)
     if (at < args.size() && args[at] == "serve")
-        return serve_command(host.module_path, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
+        return serve_command(host.module_path, resource_dir,
+                             std::vector<std::string>(args.begin() + at + 1, args.end()));
 #endif
     (void)resource_dir;
     std::cerr << usage;

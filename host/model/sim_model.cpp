@@ -144,10 +144,22 @@ void step_frequency(TokenStore& tokens, const EventRow& row, const Band& band, b
     tokens.set_word(row.token, encode_navcom(f));
 }
 
-void com_whole(TokenStore& t, const EventRow& row) { step_frequency(t, row, com_band, true); }
-void com_fraction(TokenStore& t, const EventRow& row) { step_frequency(t, row, com_band, false); }
-void nav_whole(TokenStore& t, const EventRow& row) { step_frequency(t, row, nav_band, true); }
-void nav_fraction(TokenStore& t, const EventRow& row) { step_frequency(t, row, nav_band, false); }
+void com_whole(TokenStore& t, const EventRow& row)
+{
+    step_frequency(t, row, com_band, true);
+}
+void com_fraction(TokenStore& t, const EventRow& row)
+{
+    step_frequency(t, row, com_band, false);
+}
+void nav_whole(TokenStore& t, const EventRow& row)
+{
+    step_frequency(t, row, nav_band, true);
+}
+void nav_fraction(TokenStore& t, const EventRow& row)
+{
+    step_frequency(t, row, nav_band, false);
+}
 
 void swap_words(TokenStore& t, const EventRow& row)
 {
@@ -305,14 +317,34 @@ const EventRow event_table[] = {
     {0x100BC, "AP approach", toggle, 112},
     {0x100C0, "AP back course", toggle, 113},
     {0x10107, "AP altitude hold", toggle, 108},
-    {.event = 0x10164, .name = "AP altitude up", .effect = step_reference, .token = 109,
-     .amount = +ap_reference_step, .low = ap_altitude_low_ft, .high = ap_altitude_high_ft},
-    {.event = 0x10165, .name = "AP altitude down", .effect = step_reference, .token = 109,
-     .amount = -ap_reference_step, .low = ap_altitude_low_ft, .high = ap_altitude_high_ft},
-    {.event = 0x10166, .name = "AP vertical speed up", .effect = step_reference, .token = 120,
-     .amount = +ap_reference_step, .low = ap_vertical_low_fpm, .high = ap_vertical_high_fpm},
-    {.event = 0x10167, .name = "AP vertical speed down", .effect = step_reference, .token = 120,
-     .amount = -ap_reference_step, .low = ap_vertical_low_fpm, .high = ap_vertical_high_fpm},
+    {.event = 0x10164,
+     .name = "AP altitude up",
+     .effect = step_reference,
+     .token = 109,
+     .amount = +ap_reference_step,
+     .low = ap_altitude_low_ft,
+     .high = ap_altitude_high_ft},
+    {.event = 0x10165,
+     .name = "AP altitude down",
+     .effect = step_reference,
+     .token = 109,
+     .amount = -ap_reference_step,
+     .low = ap_altitude_low_ft,
+     .high = ap_altitude_high_ft},
+    {.event = 0x10166,
+     .name = "AP vertical speed up",
+     .effect = step_reference,
+     .token = 120,
+     .amount = +ap_reference_step,
+     .low = ap_vertical_low_fpm,
+     .high = ap_vertical_high_fpm},
+    {.event = 0x10167,
+     .name = "AP vertical speed down",
+     .effect = step_reference,
+     .token = 120,
+     .amount = -ap_reference_step,
+     .low = ap_vertical_low_fpm,
+     .high = ap_vertical_high_fpm},
     {0x1024C, "AP on press (first)", no_token_effect, 0},
     {0x101F4, "AP on press (second)", no_token_effect, 0},
     // Audio panel
@@ -443,7 +475,7 @@ void SimModel::write_initial_tokens(TokenStore& tokens) const
     // parked aircraft), DME on receiver 1.
     static const Tuned tuned[] = {
         {23, 0x1850}, {617, 0x2272}, {24, 0x1090}, {872, 0x1395}, {870, 0x2180}, {871, 0x2445},
-        {27, 0x1170}, {873, 0x1730}, {16, 0x0350}, {18, 0x0005}, {38, 0x7000}, {355, 1},
+        {27, 0x1170}, {873, 0x1730}, {16, 0x0350}, {18, 0x0005},  {38, 0x7000},  {355, 1},
     };
     for (const Tuned& t : tuned)
         tokens.set_word(t.token, t.word);

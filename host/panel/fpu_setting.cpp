@@ -116,8 +116,7 @@ std::uint16_t control_word(const FpuSetting& setting)
 
 FpuImposer::FpuImposer(const FpuSetting& setting)
     : module_word_(control_word(setting)),
-      host_word_(read_control_word()),
-      observer_{&FpuImposer::entered, &FpuImposer::left, this}
+      host_word_(read_control_word()), observer_{&FpuImposer::entered, &FpuImposer::left, this}
 {
 }
 

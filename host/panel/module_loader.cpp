@@ -79,8 +79,8 @@ bool redirect_play_sound(HMODULE module, std::string& error)
         error = "the module imports nothing, so its sounds cannot be recorded";
         return false;
     }
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         import->Name != 0; ++import) {
+    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name != 0;
+         ++import) {
         if (lstrcmpiA(reinterpret_cast<const char*>(base + import->Name), "winmm.dll") != 0)
             continue;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
@@ -120,8 +120,8 @@ std::optional<std::uint32_t> reserve_preferred_range(const std::string& path, st
     static std::vector<std::uint32_t> reserved;
     if (std::find(reserved.begin(), reserved.end(), base) != reserved.end())
         return base;
-    void* at = VirtualAlloc(reinterpret_cast<void*>(static_cast<ULONG_PTR>(base)), image->size_of_image(),
-                            MEM_RESERVE, PAGE_NOACCESS);
+    void* at = VirtualAlloc(reinterpret_cast<void*>(static_cast<ULONG_PTR>(base)), image->size_of_image(), MEM_RESERVE,
+                            PAGE_NOACCESS);
     // Null: something else holds the range already, which moves the module all the same.
     if (at != nullptr)
         reserved.push_back(base);

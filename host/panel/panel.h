@@ -80,12 +80,9 @@ inline constexpr BreachKind breach_kinds[] = {
      "an event was sent from outside a mouse handler"},
     {&ContractBreaches::texts_unterminated, "texts_unterminated",
      "a string callback left no terminator within its text buffer"},
-    {&ContractBreaches::texts_past_capacity, "texts_past_capacity",
-     "a string callback wrote past its text buffer"},
-    {&ContractBreaches::string_results_not_zero, "string_results_not_zero",
-     "a string callback returned other than 0"},
-    {&ContractBreaches::handler_results_not_zero, "handler_results_not_zero",
-     "a mouse handler returned other than 0"},
+    {&ContractBreaches::texts_past_capacity, "texts_past_capacity", "a string callback wrote past its text buffer"},
+    {&ContractBreaches::string_results_not_zero, "string_results_not_zero", "a string callback returned other than 0"},
+    {&ContractBreaches::handler_results_not_zero, "handler_results_not_zero", "a mouse handler returned other than 0"},
 };
 
 inline int ContractBreaches::total() const

@@ -37,9 +37,9 @@ inline constexpr int aspect_tolerance_percent = 5;
 
 struct CheckedGauge {
     const GaugeLine* line = nullptr;
-    bool ours = false;                   // written with our file's name
-    const KnownGauge* known = nullptr;   // ours and named (perhaps in another case) as the module names it
-    Extent placed;                       // where `known`
+    bool ours = false;                  // written with our file's name
+    const KnownGauge* known = nullptr;  // ours and named (perhaps in another case) as the module names it
+    Extent placed;                      // where `known`
 };
 
 struct CheckedWindow {

@@ -23,7 +23,8 @@ struct DibImage {
     std::vector<DibPixel> palette;  // empty at 24 bits
     std::vector<DibPixel> pixels;   // row by row from the top, whatever the stored order
 
-    DibPixel at(int x, int y) const {
+    DibPixel at(int x, int y) const
+    {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     }
 };

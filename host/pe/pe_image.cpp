@@ -31,10 +31,7 @@ class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     bool has(std::size_t at, std::size_t n) const { return at <= bytes_.size() && n <= bytes_.size() - at; }
-    std::uint16_t u16(std::size_t at) const
-    {
-        return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
-    }
+    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8)); }
     std::uint32_t u32(std::size_t at) const
     {
         return std::uint32_t{bytes_[at]} | (std::uint32_t{bytes_[at + 1]} << 8) |

@@ -78,7 +78,7 @@ struct Glyph {
     bool measured = false;
     int measured_advance = 0;  // 0 where the load failed
     bool rendered = false;
-    int advance = 0;           // 0, and no coverage, where the load failed
+    int advance = 0;  // 0, and no coverage, where the load failed
     int left = 0, top = 0, width = 0, rows = 0;
     std::vector<std::uint8_t> coverage;  // rows of `width` bytes
 };
@@ -89,7 +89,7 @@ struct GlyphSize {
 
 struct Face {
     FT_Face face = nullptr;
-    int set_height = 0;  // the pixel size the face was last set to
+    int set_height = 0;                             // the pixel size the face was last set to
     std::vector<std::unique_ptr<GlyphSize>> sizes;  // by pixel height, made on first use
 
     Glyph& slot(int pixel_height, char c)
@@ -509,8 +509,8 @@ void StackRenderer::plan_unit(const GaugeInstance& gauge, const BitmapLibrary& b
     const Size size = gauge_size(gauge, bitmaps);
     if (racked) {
         // The rack behind each unit, with its mounting screws.
-        base.rect((place.x - 3) * scale_, (place.y - 1) * scale_, (size.width + 6) * scale_,
-                  (size.height + 2) * scale_, rack_colour);
+        base.rect((place.x - 3) * scale_, (place.y - 1) * scale_, (size.width + 6) * scale_, (size.height + 2) * scale_,
+                  rack_colour);
         if (place.gauge != "OAT") {
             for (const int sx : {place.x - 6, place.x + size.width + 5})
                 base.screw(sx * scale_, (place.y + size.height / 2) * scale_, scale_);

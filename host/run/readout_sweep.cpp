@@ -23,8 +23,8 @@ constexpr std::uint32_t ap_vertical_speed_ref_token = 120;
 
 // Every token a float family sets to its value.
 constexpr std::uint32_t float_readout_tokens[] = {
-    ap_altitude_ref_token, ap_vertical_speed_ref_token, ground_speed_token, dme_distance_token,
-    dme_speed_token,       dme_time_token,              outside_air_token,
+    ap_altitude_ref_token, ap_vertical_speed_ref_token, ground_speed_token, dme_distance_token, dme_speed_token,
+    dme_time_token,        outside_air_token,
 };
 
 constexpr std::uint32_t float_pattern_stride = 4093;
@@ -89,7 +89,7 @@ float next_float(float x, int steps)
 struct BoundarySet {
     const char* readout;
     int first_k, last_k, k_step;
-    double scale;   // token value = (k + 0.5) * scale + offset
+    double scale;  // token value = (k + 0.5) * scale + offset
     double offset;
 };
 
@@ -133,7 +133,8 @@ public:
         dme_ = panel_.find_gauge("DME");
         oat_ = panel_.find_gauge("OAT");
         if (!navcom_ || !xpndr_ || !adf_ || !ap_ || !dme_ || !oat_ || oat_->rects.size() != 1) {
-            error = "the module lacks a gauge the readout sweep needs (NavCom1, XPNR, ADF, AP, DME, OAT with its one button)";
+            error = "the module lacks a gauge the readout sweep needs (NavCom1, XPNR, ADF, AP, DME, OAT with its one "
+                    "button)";
             return false;
         }
         panel_.record_draws(false);

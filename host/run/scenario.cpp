@@ -86,8 +86,8 @@ bool parse_double(std::string_view text, double& out)
         if (!decimal)
             return false;
     }
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), out, std::chars_format::general);
     // Out-of-range decimals are refused rather than silently turned into infinities.
     return error == std::errc() && end == digits.data() + digits.size();
 }

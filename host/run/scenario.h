@@ -58,7 +58,6 @@ private:
     void flush_trace();
     void note_breaches();
 
-
     std::unique_ptr<Panel> panel_;
     std::unique_ptr<SimModel> model_;  // null while the model is off
     PanelLoader reload_;

@@ -73,8 +73,8 @@ bool library_mapped(const std::string& path)
 // Values a host might deliver, the awkward ones often.
 std::uint64_t random_value_bits(Random& random)
 {
-    static const double specials[] = {0.0, -0.0, 1.0, 0.5, 2.0, -1.0, 100.7, 1e300, -1e300, 3.5e38, 1e12,
-                                      -2147483644.0, 2147483648.0, 5e-324};
+    static const double specials[] = {0.0,   -0.0,   1.0,    0.5,  2.0,           -1.0,         100.7,
+                                      1e300, -1e300, 3.5e38, 1e12, -2147483644.0, 2147483648.0, 5e-324};
     static const std::uint64_t nan_bits[] = {0x7FF8000000000000, 0xFFF8000000000001, 0x7FF0000000000001,
                                              0x7FF0000000000000, 0xFFF0000000000000};
     std::uint64_t bits;
@@ -112,7 +112,8 @@ std::vector<std::uint32_t> tokens_read(const Panel& panel)
 
 void random_click(Panel& panel, Random& random, SoakResult& result)
 {
-    auto& gauge = const_cast<GaugeInstance&>(panel.gauges()[random.below(static_cast<std::uint32_t>(panel.gauges().size()))]);
+    auto& gauge =
+        const_cast<GaugeInstance&>(panel.gauges()[random.below(static_cast<std::uint32_t>(panel.gauges().size()))]);
     std::int32_t x, y;
     if (!gauge.rects.empty() && random.below(4) != 0) {
         const MouseBox& box = gauge.rects[random.below(static_cast<std::uint32_t>(gauge.rects.size()))]->box;
@@ -182,8 +183,7 @@ std::vector<std::string> first_looks(Panel& panel)
 bool SoakResult::held() const
 {
     return error.empty() && bad_trace_entries == 0 && breaches.total() == 0 && loads_not_fresh == 0 &&
-           unloads_left_mapped == 0 &&
-           (reloads == 0 || states_changed == reloads) &&
+           unloads_left_mapped == 0 && (reloads == 0 || states_changed == reloads) &&
            (!memory_checked || memory_warm_kib < 0 || memory_end_kib - memory_warm_kib <= allowed_growth_kib);
 }
 
@@ -254,10 +254,9 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         << "\nsounds=" << result.sounds << "\nbad_trace_entries=" << result.bad_trace_entries << "\n";
     for (const BreachKind& kind : breach_kinds)
         out << kind.name << "=" << result.breaches.*kind.count << "\n";
-    out << "reloads=" << result.reloads
-        << "\nstates_changed=" << result.states_changed << "\nloads_not_fresh=" << result.loads_not_fresh
-        << "\nunloads_left_mapped=" << result.unloads_left_mapped << "\nmemory_warm_kib=" << result.memory_warm_kib
-        << "\nmemory_end_kib=" << result.memory_end_kib
+    out << "reloads=" << result.reloads << "\nstates_changed=" << result.states_changed
+        << "\nloads_not_fresh=" << result.loads_not_fresh << "\nunloads_left_mapped=" << result.unloads_left_mapped
+        << "\nmemory_warm_kib=" << result.memory_warm_kib << "\nmemory_end_kib=" << result.memory_end_kib
         << "\nmemory_checked=" << (result.memory_checked ? "yes" : "no") << "\n";
     if (!result.error.empty())
         out << "error=" << result.error << "\n";

@@ -27,11 +27,11 @@ struct SoakResult {
     long long bad_trace_entries = 0;  // an event not of value 0, a sound with other flags
     ContractBreaches breaches;
     int reloads = 0;
-    int loads_not_fresh = 0;       // a load whose first pictures and texts differ from the first load's
-    int unloads_left_mapped = 0;   // the library still mapped after its unload
-    int states_changed = 0;        // loads whose clicks did change what the gauges show
-    long memory_warm_kib = -1;     // resident set after the first reloads
-    long memory_end_kib = -1;      // and after the last one
+    int loads_not_fresh = 0;      // a load whose first pictures and texts differ from the first load's
+    int unloads_left_mapped = 0;  // the library still mapped after its unload
+    int states_changed = 0;       // loads whose clicks did change what the gauges show
+    long memory_warm_kib = -1;    // resident set after the first reloads
+    long memory_end_kib = -1;     // and after the last one
     bool memory_checked = true;
     std::string error;
 

@@ -13,7 +13,7 @@ struct ClickRecipe {
     const char* file;  // lower case
     double duration_ms;
     double tone_hz;
-    double decay_ms;   // time for the level to fall to 1/e
+    double decay_ms;  // time for the level to fall to 1/e
     double noise_share;
 };
 

@@ -19,20 +19,40 @@ struct NamedLight {
 };
 
 const NamedLight named_lights[] = {
-    {"audio_com1", "Audio", 2},        {"audio_com2", "Audio", 3},        {"audio_com12", "Audio", 4},
-    {"audio_nav1", "Audio", 5},        {"audio_nav2", "Audio", 6},        {"audio_mkr", "Audio", 7},
-    {"audio_dme", "Audio", 8},         {"audio_adf", "Audio", 9},
-    {"ap_annunciator_ap", "AP", 4},    {"ap_annunciator_hdg", "AP", 5},   {"ap_annunciator_nav", "AP", 6},
-    {"ap_annunciator_apr", "AP", 7},   {"ap_annunciator_bc", "AP", 8},    {"ap_annunciator_alt", "AP", 9},
-    {"ap_button_ap", "AP", 10},        {"ap_button_hdg", "AP", 11},       {"ap_button_nav", "AP", 12},
-    {"ap_button_apr", "AP", 13},       {"ap_button_bc", "AP", 14},        {"ap_button_alt", "AP", 15},
+    {"audio_com1", "Audio", 2},
+    {"audio_com2", "Audio", 3},
+    {"audio_com12", "Audio", 4},
+    {"audio_nav1", "Audio", 5},
+    {"audio_nav2", "Audio", 6},
+    {"audio_mkr", "Audio", 7},
+    {"audio_dme", "Audio", 8},
+    {"audio_adf", "Audio", 9},
+    {"ap_annunciator_ap", "AP", 4},
+    {"ap_annunciator_hdg", "AP", 5},
+    {"ap_annunciator_nav", "AP", 6},
+    {"ap_annunciator_apr", "AP", 7},
+    {"ap_annunciator_bc", "AP", 8},
+    {"ap_annunciator_alt", "AP", 9},
+    {"ap_button_ap", "AP", 10},
+    {"ap_button_hdg", "AP", 11},
+    {"ap_button_nav", "AP", 12},
+    {"ap_button_apr", "AP", 13},
+    {"ap_button_bc", "AP", 14},
+    {"ap_button_alt", "AP", 15},
     {"ap_on", "AP", 16},
     {"adf_on", "ADF", 3},
-    {"dme_on", "DME", 13},             {"dme_minutes", "DME", 14},
-    {"navcom1_on", "NavCom1", 7},      {"navcom1_com_act", "NavCom1", 8}, {"navcom1_nav_act", "NavCom1", 9},
-    {"navcom2_on", "NavCom2", 6},      {"navcom2_com_act", "NavCom2", 8}, {"navcom2_nav_act", "NavCom2", 9},
-    {"oat_fahrenheit", "OAT", 4},      {"oat_lit", "OAT", 7},
-    {"xpndr_vfr", "XPNR", 4},          {"xpndr_on", "XPNR", 5},
+    {"dme_on", "DME", 13},
+    {"dme_minutes", "DME", 14},
+    {"navcom1_on", "NavCom1", 7},
+    {"navcom1_com_act", "NavCom1", 8},
+    {"navcom1_nav_act", "NavCom1", 9},
+    {"navcom2_on", "NavCom2", 6},
+    {"navcom2_com_act", "NavCom2", 8},
+    {"navcom2_nav_act", "NavCom2", 9},
+    {"oat_fahrenheit", "OAT", 4},
+    {"oat_lit", "OAT", 7},
+    {"xpndr_vfr", "XPNR", 4},
+    {"xpndr_on", "XPNR", 5},
 };
 
 const char* cursor_name(std::int32_t cursor)
@@ -324,33 +344,31 @@ std::string LivePanel::state_json()
     fields.push_back(field("loads", std::to_string(loads_)));
     fields.push_back(field("unknown_events", std::to_string(unknown_events_)));
     fields.push_back(field("held", flag(held_.has_value())));
-    fields.push_back(field(
-        "settings", object({field("avionics_power", flag(s.avionics_power)),
-                            field("outside_air_celsius", json_number(s.outside_air_celsius)),
-                            field("ground_speed_kt", json_number(s.ground_speed_kt)),
-                            field("distance_nm", json_number(model_.distance_nm())),
-                            field("inbound", flag(model_.inbound()))})));
+    fields.push_back(field("settings", object({field("avionics_power", flag(s.avionics_power)),
+                                               field("outside_air_celsius", json_number(s.outside_air_celsius)),
+                                               field("ground_speed_kt", json_number(s.ground_speed_kt)),
+                                               field("distance_nm", json_number(model_.distance_nm())),
+                                               field("inbound", flag(model_.inbound()))})));
     // What the simulator holds, as a pilot would read it.
+    fields.push_back(
+        field("radios",
+              object({field("com1", pair(23, 617)), field("nav1", pair(24, 872)), field("com2", pair(870, 871)),
+                      field("nav2", pair(27, 873)), field("adf", json_string(adf_text(p.word(16), p.word(18)))),
+                      field("xpndr", object({field("code", json_string(code_text(p.word(38)))),
+                                             field("mode", json_string(xpndr_mode_name(p.value(xpndr_mode_token))))})),
+                      field("dme", object({field("receiver", std::to_string(static_cast<std::int32_t>(p.word(355)))),
+                                           field("distance_nm", json_number(p.value(dme_distance_token))),
+                                           field("speed_kt", json_number(p.value(dme_speed_token))),
+                                           field("time_min", json_number(p.value(dme_time_token)))})),
+                      field("nav1_signal", json_number(p.value(nav1_signal_token))),
+                      field("nav2_signal", json_number(p.value(nav2_signal_token)))})));
     fields.push_back(field(
-        "radios",
-        object({field("com1", pair(23, 617)), field("nav1", pair(24, 872)), field("com2", pair(870, 871)),
-                field("nav2", pair(27, 873)), field("adf", json_string(adf_text(p.word(16), p.word(18)))),
-                field("xpndr", object({field("code", json_string(code_text(p.word(38)))),
-                                       field("mode", json_string(xpndr_mode_name(p.value(xpndr_mode_token))))})),
-                field("dme", object({field("receiver", std::to_string(static_cast<std::int32_t>(p.word(355)))),
-                                     field("distance_nm", json_number(p.value(dme_distance_token))),
-                                     field("speed_kt", json_number(p.value(dme_speed_token))),
-                                     field("time_min", json_number(p.value(dme_time_token)))})),
-                field("nav1_signal", json_number(p.value(nav1_signal_token))),
-                field("nav2_signal", json_number(p.value(nav2_signal_token)))})));
-    fields.push_back(field("autopilot", object({field("master", json_number(p.value(103))),
-                                                field("heading", json_number(p.value(106))),
-                                                field("nav", json_number(p.value(105))),
-                                                field("approach", json_number(p.value(112))),
-                                                field("back_course", json_number(p.value(113))),
-                                                field("altitude_hold", json_number(p.value(108))),
-                                                field("altitude_ft", json_number(p.value(109))),
-                                                field("vertical_speed_fpm", json_number(p.value(120)))})));
+        "autopilot",
+        object({field("master", json_number(p.value(103))), field("heading", json_number(p.value(106))),
+                field("nav", json_number(p.value(105))), field("approach", json_number(p.value(112))),
+                field("back_course", json_number(p.value(113))), field("altitude_hold", json_number(p.value(108))),
+                field("altitude_ft", json_number(p.value(109))),
+                field("vertical_speed_fpm", json_number(p.value(120)))})));
     // What the gauges drew at their last draw: every picture and text.
     std::vector<std::string> gauges;
     for (const GaugeInstance& gauge : p.gauges()) {
@@ -359,11 +377,11 @@ std::string LivePanel::state_json()
         for (const ElementInstance& element : gauge.elements) {
             std::string entry;
             if (element.record->kind == ElementKind::icon)
-                entry = object({field("element", std::to_string(element.number)),
-                                field("picture", json_number(element.picture))});
+                entry = object(
+                    {field("element", std::to_string(element.number)), field("picture", json_number(element.picture))});
             else if (element.record->kind == ElementKind::string)
-                entry = object({field("element", std::to_string(element.number)),
-                                field("text", json_string(element.text.get()))});
+                entry = object(
+                    {field("element", std::to_string(element.number)), field("text", json_string(element.text.get()))});
             else
                 continue;
             elements += (first ? "" : ", ") + entry;
@@ -376,8 +394,8 @@ std::string LivePanel::state_json()
     for (const NamedLight& light : named_lights) {
         for (const GaugeInstance& gauge : p.gauges()) {
             if (gauge.name == light.gauge && light.element <= static_cast<int>(gauge.elements.size()))
-                lights.push_back(field(light.name, std::to_string(picture_index(
-                                                       gauge.elements[light.element - 1].picture))));
+                lights.push_back(
+                    field(light.name, std::to_string(picture_index(gauge.elements[light.element - 1].picture))));
         }
     }
     fields.push_back(field("lights", object(lights)));
@@ -411,8 +429,8 @@ std::string LivePanel::map_json()
             rects += (rects.size() > 1 ? ", " : "") +
                      object({field("gauge", json_string(place.gauge)), field("index", std::to_string(index++)),
                              field("x", std::to_string(place.x + rect->box.x)),
-                             field("y", std::to_string(place.y + rect->box.y)),
-                             field("w", std::to_string(rect->box.w)), field("h", std::to_string(rect->box.h)),
+                             field("y", std::to_string(place.y + rect->box.y)), field("w", std::to_string(rect->box.w)),
+                             field("h", std::to_string(rect->box.h)),
                              field("cursor", json_string(cursor_name(rect->cursor))),
                              field("repeat", flag((rect->mouse_flags & mouse_repeat_while_held) != 0))});
         }

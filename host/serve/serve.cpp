@@ -159,7 +159,8 @@ void add_routes(httplib::Server& server, LivePanel& live)
     const struct {
         const char* route;
         const char* asset;
-    } pages[] = {{"/", "index.html"}, {"/index.html", "index.html"}, {"/app.js", "app.js"}, {"/style.css", "style.css"}};
+    } pages[] = {
+        {"/", "index.html"}, {"/index.html", "index.html"}, {"/app.js", "app.js"}, {"/style.css", "style.css"}};
     for (const auto& page : pages) {
         const WebAsset* asset = find_asset(page.asset);
         if (asset == nullptr)
@@ -178,7 +179,8 @@ void add_routes(httplib::Server& server, LivePanel& live)
         if (!only_params(req, {"scale", "n"}, why))
             return refuse(res, 400, why);
         long long scale = default_frame_scale, n = 0;
-        if (req.has_param("scale") && !parse_int(req.get_param_value("scale"), frame_scale_low, frame_scale_high, scale))
+        if (req.has_param("scale") &&
+            !parse_int(req.get_param_value("scale"), frame_scale_low, frame_scale_high, scale))
             return refuse(res, 400, "scale takes 1 to 3");
         // n only defeats caches; any count will do.
         if (req.has_param("n") && !parse_int(req.get_param_value("n"), 0, 1ll << 53, n))
@@ -252,8 +254,7 @@ void add_routes(httplib::Server& server, LivePanel& live)
             return refuse(res, 400, "oat takes degrees Celsius from -60 to 60");
         if (req.has_param("speed") && !parse_number(req.get_param_value("speed"), 0, ground_speed_high_kt, speed))
             return refuse(res, 400, "speed takes knots from 0 to 400");
-        if (req.has_param("distance") &&
-            !parse_number(req.get_param_value("distance"), 0, distance_high_nm, distance))
+        if (req.has_param("distance") && !parse_number(req.get_param_value("distance"), 0, distance_high_nm, distance))
             return refuse(res, 400, "distance takes nautical miles from 0 to 200");
         if (req.has_param("power"))
             live.set_avionics_power(power == "on");

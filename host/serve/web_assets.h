@@ -8,7 +8,7 @@
 namespace vindrel::host {
 
 struct WebAsset {
-    const char* name;          // "index.html"
+    const char* name;  // "index.html"
     const char* content_type;
     std::string_view body;
 };

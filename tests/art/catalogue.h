@@ -37,7 +37,10 @@ struct Entry {
 const std::vector<Entry>& catalogue();
 
 std::string bitmap_name(std::uint16_t id);  // "0x100.bmp"
-inline void PrintTo(const Entry& e, std::ostream* os) { *os << bitmap_name(e.id); }  // names failing rows
+inline void PrintTo(const Entry& e, std::ostream* os)
+{
+    *os << bitmap_name(e.id);
+}  // names failing rows
 
 std::filesystem::path resources_dir();
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);

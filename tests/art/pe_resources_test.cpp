@@ -16,25 +16,33 @@ using vindrel::pe::ResourceTable;
 constexpr std::size_t file_header_bytes = 14;
 constexpr std::uint16_t language_de_de = 0x0407;
 
-std::vector<std::uint8_t> probe_bytes() { return read_file(VINDREL_PROBE_DLL); }
+std::vector<std::uint8_t> probe_bytes()
+{
+    return read_file(VINDREL_PROBE_DLL);
+}
 
-std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
+std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at)
+{
     return std::uint32_t{d[at]} | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) |
            (std::uint32_t{d[at + 3]} << 24);
 }
 
-void set32(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+void set32(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        d[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-ResourceTable load_probe() {
+ResourceTable load_probe()
+{
     std::string error;
     auto table = ResourceTable::load(VINDREL_PROBE_DLL, error);
     EXPECT_TRUE(table.has_value()) << error;
     return table.value_or(ResourceTable{});
 }
 
-TEST(PeResources, EveryBitmapComesBackAsTheCommittedDib) {
+TEST(PeResources, EveryBitmapComesBackAsTheCommittedDib)
+{
     const ResourceTable table = load_probe();
     for (const Entry& e : catalogue()) {
         SCOPED_TRACE(bitmap_name(e.id));
@@ -47,7 +55,8 @@ TEST(PeResources, EveryBitmapComesBackAsTheCommittedDib) {
     }
 }
 
-TEST(PeResources, BitmapsAreFoundByIdAndLanguage) {
+TEST(PeResources, BitmapsAreFoundByIdAndLanguage)
+{
     const ResourceTable table = load_probe();
     const auto* english = table.bitmap(0x100);
     const auto* german = table.bitmap(0x100, language_de_de);
@@ -60,7 +69,8 @@ TEST(PeResources, BitmapsAreFoundByIdAndLanguage) {
     EXPECT_EQ(table.bitmap(0x101), nullptr) << "no such id";
 }
 
-TEST(PeResources, StringNamedEntriesAreSkipped) {
+TEST(PeResources, StringNamedEntriesAreSkipped)
+{
     const ResourceTable table = load_probe();
     std::size_t bitmaps = 0;
     for (const auto& r : table.resources()) {
@@ -71,7 +81,8 @@ TEST(PeResources, StringNamedEntriesAreSkipped) {
     EXPECT_EQ(bitmaps, catalogue().size() + 1);
 }
 
-TEST(PeResources, VersionBlockIsReturnedWhole) {
+TEST(PeResources, VersionBlockIsReturnedWhole)
+{
     const ResourceTable table = load_probe();
     const auto* version = table.version();
     ASSERT_NE(version, nullptr);
@@ -91,22 +102,28 @@ struct BadImage {
     const char* why;
 };
 
-std::size_t optional_header_at(const std::vector<std::uint8_t>& d) { return u32(d, 0x3C) + 24; }
+std::size_t optional_header_at(const std::vector<std::uint8_t>& d)
+{
+    return u32(d, 0x3C) + 24;
+}
 constexpr std::size_t pe32_resource_directory_at = 96 + 2 * 8;
 
 const BadImage bad_images[] = {
     {"empty", [](auto& d) { d.clear(); }, "nothing to read"},
     {"no_mz", [](auto& d) { d[0] = 'X'; }, "not an executable"},
-    {"lfanew_past_end", [](auto& d) { set32(d, 0x3C, static_cast<std::uint32_t>(d.size())); }, "PE header outside the file"},
+    {"lfanew_past_end", [](auto& d) { set32(d, 0x3C, static_cast<std::uint32_t>(d.size())); },
+     "PE header outside the file"},
     {"no_pe_signature", [](auto& d) { d[u32(d, 0x3C)] = 'X'; }, "PE signature damaged"},
     {"bad_magic", [](auto& d) { d[optional_header_at(d)] = 0x77; }, "optional header neither PE32 nor PE32+"},
-    {"no_resources", [](auto& d) { set32(d, optional_header_at(d) + pe32_resource_directory_at, 0); }, "directory entry empty"},
+    {"no_resources", [](auto& d) { set32(d, optional_header_at(d) + pe32_resource_directory_at, 0); },
+     "directory entry empty"},
     {"resources_unmapped", [](auto& d) { set32(d, optional_header_at(d) + pe32_resource_directory_at, 0x7FFF0000u); },
      "resource address in no section"},
     {"truncated", [](auto& d) { d.resize(d.size() / 2); }, "sections run past the end"},
 };
 
-TEST(PeResources, RejectsDamagedImages) {
+TEST(PeResources, RejectsDamagedImages)
+{
     const auto original = probe_bytes();
     ASSERT_FALSE(original.empty());
     for (const BadImage& c : bad_images) {
@@ -119,7 +136,8 @@ TEST(PeResources, RejectsDamagedImages) {
     }
 }
 
-TEST(PeResources, MissingFileIsAnError) {
+TEST(PeResources, MissingFileIsAnError)
+{
     std::string error;
     EXPECT_FALSE(ResourceTable::load("/nonexistent/Vindrel.gau", error).has_value());
     EXPECT_NE(error.find("cannot open"), std::string::npos);

@@ -12,8 +12,8 @@
 namespace vindrel::host {
 namespace {
 
-using vindrel::test::RowName;
 using vindrel::test::case_name;
+using vindrel::test::RowName;
 
 // Rectangles by their gauge-relative middle points (the gauges' mouse maps).
 struct Spot {
@@ -80,7 +80,10 @@ const HoldCase hold_cases[] = {
     {"between_rectangles_nothing", nowhere, 30, start_standby, 0x1850},
 };
 
-void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name << " (held " << c.cycles_held << " cycles)"; }
+void PrintTo(const HoldCase& c, std::ostream* out)
+{
+    *out << c.name << " (held " << c.cycles_held << " cycles)";
+}
 
 class Holding : public LivePanelTest, public ::testing::WithParamInterface<HoldCase> {};
 
@@ -229,10 +232,16 @@ struct WavCase {
 };
 
 const WavCase wav_cases[] = {
-    {"click2.wav", 40}, {"CLICK2.WAV", 40}, {"click3.wav", 70}, {"click4.wav", 25},
+    {"click2.wav", 40},
+    {"CLICK2.WAV", 40},
+    {"click3.wav", 70},
+    {"click4.wav", 25},
 };
 
-void PrintTo(const WavCase& c, std::ostream* out) { *out << c.file; }
+void PrintTo(const WavCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
 
 class ClickWav : public ::testing::TestWithParam<WavCase> {};
 
@@ -250,7 +259,9 @@ TEST_P(ClickWav, IsAShortMono16BitPcmThatDiesAway)
     const std::uint32_t samples = le32(wav, 40) / 2;
     EXPECT_EQ(samples, static_cast<std::uint32_t>(c.duration_ms * click_sample_rate_hz / 1000));
     // Loud at the start, near silence at the end, never clipped.
-    auto level = [&](std::uint32_t i) { return std::abs(static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8)); };
+    auto level = [&](std::uint32_t i) {
+        return std::abs(static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8));
+    };
     int early = 0, late = 0;
     for (std::uint32_t i = 0; i < samples; ++i) {
         EXPECT_LT(level(i), 32767);

@@ -37,10 +37,14 @@ const RecordKind mouse_rect_kind = {"mouse rectangle", 44, {40}};
 const RecordKind* element_kind(std::uint32_t kind)
 {
     switch (kind) {
-    case 1: return &static_image_kind;
-    case 2: return &icon_kind;
-    case 3: return &string_kind;
-    default: return nullptr;
+    case 1:
+        return &static_image_kind;
+    case 2:
+        return &icon_kind;
+    case 3:
+        return &string_kind;
+    default:
+        return nullptr;
     }
 }
 

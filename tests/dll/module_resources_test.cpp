@@ -185,7 +185,8 @@ VersionNode parse_node(const std::vector<std::uint8_t>& d, std::size_t at, std::
         node.key += static_cast<char>(u16(d, p));  // the keys are ASCII
     p = align4(p + 2);
     const std::size_t value_bytes = node.text ? value_length * 2 : value_length;
-    node.value.assign(d.begin() + static_cast<std::ptrdiff_t>(p), d.begin() + static_cast<std::ptrdiff_t>(p + value_bytes));
+    node.value.assign(d.begin() + static_cast<std::ptrdiff_t>(p),
+                      d.begin() + static_cast<std::ptrdiff_t>(p + value_bytes));
     p = align4(p + value_bytes);
     while (p + 6 <= end) {
         std::size_t child_end = 0;
@@ -229,7 +230,7 @@ TEST_F(BuiltModule, VersionBlockNamesTheGaugeModule)
     EXPECT_EQ(u32(root.value, 12), 0x00000000u);  // .0.0
     EXPECT_EQ(u32(root.value, 16), 0x00010000u);  // product version 1.0
     EXPECT_EQ(u32(root.value, 20), 0x00000000u);
-    EXPECT_EQ(u32(root.value, 36), 1u);           // file type
+    EXPECT_EQ(u32(root.value, 36), 1u);  // file type
 
     std::map<std::string, std::string> strings;
     std::vector<std::uint8_t> translation;

@@ -41,7 +41,10 @@ struct ControlRow {
     std::vector<std::string> trace;
 };
 
-void PrintTo(const ControlRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ControlRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const std::string click2 = sound_line("sound\\click2.wav");
 const std::string click4 = sound_line("sound\\click4.wav");
@@ -66,7 +69,10 @@ const ControlRow guarded_controls[] = {
     {"xpndr_digit_3", "XPNR", 80, 64, {click4}},
     {"xpndr_digit_4", "XPNR", 101, 63, {click4}},
     // ON switches the unit on, so it never releases the engaged autopilot.
-    {"ap_on_switches_on_without_release", "AP", 230, 61,
+    {"ap_on_switches_on_without_release",
+     "AP",
+     230,
+     61,
      {event_line(0x1024C), event_line(0x101F4), sound_line("sound\\CLICK2.WAV")}},
 };
 
@@ -93,7 +99,10 @@ TEST_P(LoadState, ControlBeforeTheFirstDrawSendsNothing)
     EXPECT_EQ(panel->breaches().total(), 0);
 }
 
-std::string row_name(const ::testing::TestParamInfo<ControlRow>& info) { return info.param.name; }
+std::string row_name(const ::testing::TestParamInfo<ControlRow>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Guarded, LoadState, ::testing::ValuesIn(guarded_controls), row_name);
 

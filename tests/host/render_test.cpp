@@ -28,8 +28,8 @@ protected:
         auto module = LoadedModule::load(VINDREL_MODULE_PATH, error);
         ASSERT_NE(module, nullptr) << error;
         runner_ = std::make_unique<ScenarioRunner>(std::make_unique<Panel>(std::move(module)), nullptr, trace_);
-        bitmaps_ = BitmapLibrary::for_module(VINDREL_MODULE_PATH, std::string(VINDREL_SOURCE_DIR) + "/resources",
-                                             error);
+        bitmaps_ =
+            BitmapLibrary::for_module(VINDREL_MODULE_PATH, std::string(VINDREL_SOURCE_DIR) + "/resources", error);
         ASSERT_NE(bitmaps_, nullptr) << error;
         font_ = SegmentFont::load(error);
         ASSERT_NE(font_, nullptr) << error;
@@ -90,8 +90,8 @@ protected:
 ::testing::AssertionResult same_pixels(const Canvas& got, const Canvas& want)
 {
     if (got.width() != want.width() || got.height() != want.height())
-        return ::testing::AssertionFailure() << got.width() << "x" << got.height() << " against " << want.width()
-                                             << "x" << want.height();
+        return ::testing::AssertionFailure()
+               << got.width() << "x" << got.height() << " against " << want.width() << "x" << want.height();
     const auto a = got.bytes(), b = want.bytes();
     const auto [at, unused] = std::mismatch(a.begin(), a.end(), b.begin());
     if (at == a.end())
@@ -105,9 +105,17 @@ TEST(PictureIndex, OneAndAboveDrawPictureOneEverythingElsePictureZero)
 {
     // Every kind of result the module's icons can give, the odd ones included.
     const std::pair<double, int> rows[] = {
-        {0.0, 0}, {1.0, 1}, {0.5, 0}, {0.9999999999999999, 0}, {2.0, 1}, {-1.0, 0}, {-0.0, 0},
-        {-2147483649.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
-        {std::numeric_limits<double>::infinity(), 1}, {-std::numeric_limits<double>::infinity(), 0},
+        {0.0, 0},
+        {1.0, 1},
+        {0.5, 0},
+        {0.9999999999999999, 0},
+        {2.0, 1},
+        {-1.0, 0},
+        {-0.0, 0},
+        {-2147483649.0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 1},
+        {-std::numeric_limits<double>::infinity(), 0},
     };
     for (auto [result, picture] : rows)
         EXPECT_EQ(picture_index(result), picture) << result;
@@ -117,8 +125,8 @@ TEST_F(RenderTest, AGaugeIsItsBackgroundsSizeTimesTheScale)
 {
     run("set 773 1\ncycle\n");
     const std::pair<const char*, Size> rows[] = {
-        {"Audio", {250, 35}}, {"AP", {250, 77}}, {"ADF", {255, 66}}, {"DME", {250, 77}},
-        {"NavCom1", {250, 95}}, {"NavCom2", {250, 95}}, {"OAT", {91, 30}}, {"XPNR", {250, 78}},
+        {"Audio", {250, 35}},   {"AP", {250, 77}},      {"ADF", {255, 66}}, {"DME", {250, 77}},
+        {"NavCom1", {250, 95}}, {"NavCom2", {250, 95}}, {"OAT", {91, 30}},  {"XPNR", {250, 78}},
     };
     for (auto [gauge, size] : rows) {
         SCOPED_TRACE(gauge);
@@ -279,8 +287,8 @@ TEST_P(DocsPictureTest, IsTheRenderOfItsScenario)
             const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * image.width + x) * 3;
             committed.set(x, y, {p[0], p[1], p[2]});
         }
-    EXPECT_TRUE(same_pixels(*canvas, committed)) << GetParam().picture << " is not the render of "
-                                                 << GetParam().scenario;
+    EXPECT_TRUE(same_pixels(*canvas, committed))
+        << GetParam().picture << " is not the render of " << GetParam().scenario;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, DocsPictureTest,

@@ -73,7 +73,10 @@ struct ValueCase {
     std::uint64_t raw;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name << " (" << c.text << ")"; }
+void PrintTo(const ValueCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.text << ")";
+}
 
 const ValueCase value_cases[] = {
     {"decimal", "set 350 0.05859375", 350, raw_of(0.05859375)},
@@ -118,7 +121,10 @@ struct BadCase {
     const char* reason;
 };
 
-void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name << " (" << c.line << ")"; }
+void PrintTo(const BadCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.line << ")";
+}
 
 const BadCase bad_cases[] = {
     {"hold of 0", "click AP 230 60 0", "bad hold \"0\" (1 to 100000)"},

@@ -81,10 +81,10 @@ void next_state(Panel& panel, int frame)
     panel.set_word(18, random_digits(10));
     panel.set_word(38, random_digits(8));
     panel.set_word(355, 1 + static_cast<std::uint32_t>(random_below(2)));
-    panel.set_value(372, random_below(2000) / 10.0);  // DME distance, nm
-    panel.set_value(373, random_below(400));          // speed to the station, kt
-    panel.set_value(374, random_below(100));          // time to the station, min
-    panel.set_value(832, random_below(200));          // ground speed, m/s
+    panel.set_value(372, random_below(2000) / 10.0);         // DME distance, nm
+    panel.set_value(373, random_below(400));                 // speed to the station, kt
+    panel.set_value(374, random_below(100));                 // time to the station, min
+    panel.set_value(832, random_below(200));                 // ground speed, m/s
     panel.set_value(350, (random_below(121) - 60) / 256.0);  // outside air: the gauge shows 256 times the token
     panel.set_value(109, random_below(1000) * 100);
     panel.set_value(120, (random_below(199) - 99) * 100);

@@ -9,7 +9,6 @@
 namespace vindrel::test {
 namespace {
 
-
 constexpr int ap_altitude_element = 2;
 constexpr int ap_vertical_speed_element = 3;
 constexpr std::uint32_t ap_altitude_ref_token = 109;
@@ -97,8 +96,8 @@ TEST_F(ApTest, EveryReadoutTextFitsTheHostsBuffer)
 {
     constexpr std::size_t longest_text = 9;
     static_assert(longest_text < string_text_capacity);
-    const double extremes[] = {infinity, -infinity, nan_value, 1e300, -1e300, 3.4e38, -3.4e38, 1e10, -1e10,
-                               99999.4, -9999.4, 0.0, -0.0};
+    const double extremes[] = {infinity, -infinity, nan_value, 1e300,   -1e300, 3.4e38, -3.4e38,
+                               1e10,     -1e10,     99999.4,   -9999.4, 0.0,    -0.0};
     for (int element : {alt, vsp}) {
         for (double value : extremes) {
             SCOPED_TRACE("element " + std::to_string(element) + " value " + std::to_string(value));
@@ -117,8 +116,8 @@ struct ModeRow {
 };
 
 constexpr ModeRow modes[] = {
-    {"AP", 10, 4, 103}, {"HDG", 11, 5, 106}, {"NAV", 12, 6, 105},
-    {"APR", 13, 7, 112}, {"BC", 14, 8, 113}, {"ALT", 15, 9, 108},
+    {"AP", 10, 4, 103},  {"HDG", 11, 5, 106}, {"NAV", 12, 6, 105},
+    {"APR", 13, 7, 112}, {"BC", 14, 8, 113},  {"ALT", 15, 9, 108},
 };
 
 struct LightRow {

@@ -8,7 +8,6 @@
 namespace vindrel::test {
 namespace {
 
-
 class AudioTest : public ModuleTest {
 protected:
     // Past the first draw, so its latch no longer touches audio_on.

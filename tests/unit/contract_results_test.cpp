@@ -39,7 +39,7 @@ const MouseRect planted_rects[] = {
     mouse_end_of_list,
 };
 const GaugeHeader planted_header = gauge_header("Planted", planted_root, planted_rects, no_gauge_work);
-const ModuleLinkage planted_linkage = {linkage_module_id, nullptr, nullptr, 0, 0, linkage_module_version,
+const ModuleLinkage planted_linkage = {linkage_module_id,         nullptr, nullptr, 0, 0, linkage_module_version,
                                        {&planted_header, nullptr}};
 ModuleImports planted_imports = {import_panel_services_id, nullptr, 0, nullptr};
 
@@ -55,7 +55,10 @@ struct ResultRow {
     int string_breaches, handler_breaches;
 };
 
-void PrintTo(const ResultRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ResultRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const ResultRow good_results[] = {
     {"both_return_0", 0.0, 0, 0, 0},
@@ -91,7 +94,10 @@ TEST_P(ContractResults, EachWrongResultIsCountedOnce)
     EXPECT_EQ(panel->breaches().total(), row.string_breaches + row.handler_breaches);
 }
 
-std::string row_name(const ::testing::TestParamInfo<ResultRow>& info) { return info.param.name; }
+std::string row_name(const ::testing::TestParamInfo<ResultRow>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Good, ContractResults, ::testing::ValuesIn(good_results), row_name);
 INSTANTIATE_TEST_SUITE_P(Bad, ContractResults, ::testing::ValuesIn(bad_results), row_name);
@@ -103,10 +109,11 @@ TEST(ContractResults, ScenarioPutsEachBreachUnderItsLine)
     planted_text_result = 1;
     planted_handler_result = 1;
     std::ostringstream trace;
-    host::ScenarioRunner runner(planted_panel(), [](std::string&) { return planted_panel(); }, trace);
+    host::ScenarioRunner runner(
+        planted_panel(), [](std::string&) { return planted_panel(); }, trace);
     host::ScenarioError error;
-    ASSERT_TRUE(runner.run_text("draw\n# nothing here\nclick Planted 5 5\nclick Planted 50 50\ncycle 3\nreload\ndraw\n",
-                                error))
+    ASSERT_TRUE(
+        runner.run_text("draw\n# nothing here\nclick Planted 5 5\nclick Planted 50 50\ncycle 3\nreload\ndraw\n", error))
         << error.line << ": " << error.reason;
     const std::vector<host::ScenarioBreach>& breaches = runner.breaches();
     ASSERT_EQ(breaches.size(), 4u);

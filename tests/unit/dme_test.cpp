@@ -10,7 +10,6 @@
 namespace vindrel::test {
 namespace {
 
-
 constexpr std::uint32_t ground_speed_token = 832;
 constexpr std::uint32_t distance_token = 372;
 constexpr std::uint32_t receiver_token = 355;

@@ -29,16 +29,39 @@ std::string theirs(const char* format, double value)
 }
 
 // Every format the readouts use, and a few wider ones.
-const char* const formats[] = {"%.2f", "%06.1f", "%04.0f", "ALT %05.0f", "VSP %05.0f", "%03.0f",
-                               "%05.1f", "%3.0f", "%.6f", "%.17f", "%f"};
+const char* const formats[] = {"%.2f",   "%06.1f", "%04.0f", "ALT %05.0f", "VSP %05.0f", "%03.0f",
+                               "%05.1f", "%3.0f",  "%.6f",   "%.17f",      "%f"};
 
 TEST(PrintFixed, MatchesTheCLibraryOnEdgeValues)
 {
     const double values[] = {
-        0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 100.125, 100.105, 0.05, 0.15, 0.25, 0.35, 9.995, 99999.5,
-        -0.4, 1e-300, 4.9406564584124654e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
-        -1.7976931348623157e308, 3.4028234663852886e38, 1e22, 1e23, 123456789012345678.0,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        0.0,
+        -0.0,
+        0.5,
+        1.5,
+        2.5,
+        -2.5,
+        0.125,
+        100.125,
+        100.105,
+        0.05,
+        0.15,
+        0.25,
+        0.35,
+        9.995,
+        99999.5,
+        -0.4,
+        1e-300,
+        4.9406564584124654e-324,
+        2.2250738585072014e-308,
+        1.7976931348623157e308,
+        -1.7976931348623157e308,
+        3.4028234663852886e38,
+        1e22,
+        1e23,
+        123456789012345678.0,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN(),
     };
     for (const char* format : formats)
@@ -54,7 +77,8 @@ TEST(PrintFixed, MatchesTheCLibraryOnRandomDoublesAndFloats)
         double value;
         std::memcpy(&value, &bits, sizeof value);
         if (i % 2 == 1)
-            value = static_cast<float>(std::ldexp(static_cast<double>(bits % 2000000) - 1e6, static_cast<int>(bits >> 58) - 20));
+            value = static_cast<float>(
+                std::ldexp(static_cast<double>(bits % 2000000) - 1e6, static_cast<int>(bits >> 58) - 20));
         if (std::isnan(value))
             continue;
         const char* format = formats[i % std::size(formats)];
@@ -102,15 +126,16 @@ TEST(PrintFixed, NeverWritesPastItsCapacity)
 
 TEST(PrintFixed, IgnoresTheLocale)
 {
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is missing: run tools/setup.sh";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing: run tools/setup.sh";
     EXPECT_EQ(ours("%.2f", 118.5), "118.50");
     std::setlocale(LC_ALL, "C");
 }
 
 TEST(ReadShortDecimal, GivesTheNearestDoubleAsStrtodDoes)
 {
-    const char* const texts[] = {"118.50", "100.105", "100.015", "11515.1515", "0000.15", "10234.0", "1699.9",
-                                 "0", "15151515", "00100", "1110.50", "199.99", "0.1", "99999999999.9"};
+    const char* const texts[] = {"118.50", "100.105",  "100.015", "11515.1515", "0000.15", "10234.0", "1699.9",
+                                 "0",      "15151515", "00100",   "1110.50",    "199.99",  "0.1",     "99999999999.9"};
     for (const char* text : texts)
         EXPECT_EQ(read_short_decimal(text), std::strtod(text, nullptr)) << text;
 }

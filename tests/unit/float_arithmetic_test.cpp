@@ -144,10 +144,15 @@ TEST(FloatArithmetic, ProductIsTheHardwaresForEveryKindOfOperand)
     check_pairs(
         "product", [](double a, double b) { return nearest_product(a, b); }, hardware_product,
         {
-            {"random bit patterns", family_size, [](auto& s) { return Pair{random_pattern(s), random_pattern(s)}; }},
+            {"random bit patterns", family_size,
+             [](auto& s) {
+                 return Pair{random_pattern(s), random_pattern(s)};
+             }},
             {"normal operands, overflow and underflow included", family_size,
-             [](auto& s) { return Pair{with_exponent(s, exponent_between(s, 1, 2046)),
-                                       with_exponent(s, exponent_between(s, 1, 2046))}; }},
+             [](auto& s) {
+                 return Pair{with_exponent(s, exponent_between(s, 1, 2046)),
+                             with_exponent(s, exponent_between(s, 1, 2046))};
+             }},
             {"products about the smallest normal", family_size,
              [](auto& s) {
                  const int ea = exponent_between(s, 1, 1000);
@@ -159,7 +164,9 @@ TEST(FloatArithmetic, ProductIsTheHardwaresForEveryKindOfOperand)
                  return Pair{with_exponent(s, ea), with_exponent(s, 1023 + 2046 - ea + exponent_between(s, -3, 3))};
              }},
             {"subnormal operands", family_size,
-             [](auto& s) { return Pair{with_exponent(s, 0), with_exponent(s, exponent_between(s, 900, 2046))}; }},
+             [](auto& s) {
+                 return Pair{with_exponent(s, 0), with_exponent(s, exponent_between(s, 900, 2046))};
+             }},
             // An odd 53-bit significand times 1.5 needs 54 or 55 bits: many exact ties.
             {"exact ties", family_size,
              [](auto& s) {
@@ -168,11 +175,21 @@ TEST(FloatArithmetic, ProductIsTheHardwaresForEveryKindOfOperand)
                  return Pair{odd, std::ldexp(1.5, exponent_between(s, -400, 400))};
              }},
             {"ties in the subnormal range", family_size,
-             [](auto& s) { return Pair{with_exponent(s, 0), std::ldexp(1.5, -exponent_between(s, 1, 53))}; }},
-            {"ground speeds in knots", family_size, [](auto& s) { return Pair{random_float(s), 1.9438}; }},
-            {"Fahrenheit, the first factor", family_size, [](auto& s) { return Pair{random_float(s), 1.8}; }},
+             [](auto& s) {
+                 return Pair{with_exponent(s, 0), std::ldexp(1.5, -exponent_between(s, 1, 53))};
+             }},
+            {"ground speeds in knots", family_size,
+             [](auto& s) {
+                 return Pair{random_float(s), 1.9438};
+             }},
+            {"Fahrenheit, the first factor", family_size,
+             [](auto& s) {
+                 return Pair{random_float(s), 1.8};
+             }},
             {"Fahrenheit and Celsius, the 256", family_size,
-             [](auto& s) { return Pair{random_float(s) * 1.8, 256.0}; }},
+             [](auto& s) {
+                 return Pair{random_float(s) * 1.8, 256.0};
+             }},
         },
         {
             {"zero times infinity", 0.0, inf},
@@ -187,7 +204,8 @@ TEST(FloatArithmetic, ProductIsTheHardwaresForEveryKindOfOperand)
             {"smallest subnormal halved: a tie to 0", smallest_subnormal, 0.5},
             {"smallest subnormal times 0.75", smallest_subnormal, 0.75},
             {"three smallest subnormals halved: a tie to 2", 3 * smallest_subnormal, 0.5},
-            {"smallest normal times one less an ulp", smallest_normal, 1.0 - std::numeric_limits<double>::epsilon() / 2},
+            {"smallest normal times one less an ulp", smallest_normal,
+             1.0 - std::numeric_limits<double>::epsilon() / 2},
             {"subnormal times subnormal", 7 * smallest_subnormal, 9 * smallest_subnormal},
         });
 }
@@ -197,7 +215,10 @@ TEST(FloatArithmetic, SumIsTheHardwaresForEveryKindOfOperand)
     check_pairs(
         "sum", [](double a, double b) { return nearest_sum(a, b); }, hardware_sum,
         {
-            {"random bit patterns", family_size, [](auto& s) { return Pair{random_pattern(s), random_pattern(s)}; }},
+            {"random bit patterns", family_size,
+             [](auto& s) {
+                 return Pair{random_pattern(s), random_pattern(s)};
+             }},
             {"exponents 0 to 64 apart", family_size,
              [](auto& s) {
                  const int ea = exponent_between(s, 70, 1980);
@@ -212,9 +233,13 @@ TEST(FloatArithmetic, SumIsTheHardwaresForEveryKindOfOperand)
                  return Pair{a, b};
              }},
             {"subnormals and the smallest normals", family_size,
-             [](auto& s) { return Pair{with_exponent(s, exponent_between(s, 0, 2)), with_exponent(s, exponent_between(s, 0, 2))}; }},
+             [](auto& s) {
+                 return Pair{with_exponent(s, exponent_between(s, 0, 2)), with_exponent(s, exponent_between(s, 0, 2))};
+             }},
             {"about the largest double", family_size,
-             [](auto& s) { return Pair{with_exponent(s, 2046), with_exponent(s, exponent_between(s, 1990, 2046))}; }},
+             [](auto& s) {
+                 return Pair{with_exponent(s, 2046), with_exponent(s, exponent_between(s, 1990, 2046))};
+             }},
             // Half an ulp of a, or just either side of it.
             {"exact ties", family_size,
              [](auto& s) {
@@ -223,7 +248,10 @@ TEST(FloatArithmetic, SumIsTheHardwaresForEveryKindOfOperand)
                  const int nudge = exponent_between(s, -1, 1);
                  return Pair{a, nudge == 0 ? half : std::nextafter(half, nudge > 0 ? inf : -inf)};
              }},
-            {"Fahrenheit, the 32", family_size, [](auto& s) { return Pair{random_float(s) * 1.8 * 256.0, 32.0}; }},
+            {"Fahrenheit, the 32", family_size,
+             [](auto& s) {
+                 return Pair{random_float(s) * 1.8 * 256.0, 32.0};
+             }},
             {"Fahrenheit of ordinary temperatures", family_size,
              [](auto& s) {
                  const double celsius = (static_cast<double>(split_mix_next(s) % 200000) - 100000) / 1000;
@@ -265,11 +293,14 @@ TEST(FloatArithmetic, NearestFloatIsTheHardwaresConversion)
     } families[] = {
         {"random bit patterns", random_pattern},
         {"the float range", [](auto& s) { return with_exponent(s, exponent_between(s, 1023 - 152, 1023 + 129)); }},
-        {"the float subnormal range", [](auto& s) { return with_exponent(s, exponent_between(s, 1023 - 152, 1023 - 125)); }},
+        {"the float subnormal range",
+         [](auto& s) { return with_exponent(s, exponent_between(s, 1023 - 152, 1023 - 125)); }},
         // Halfway between a float and the next, and a double either side.
-        {"float ties", [](auto& s) {
+        {"float ties",
+         [](auto& s) {
              const float f = static_cast<float>(random_float(s));
-             const double mid = (static_cast<double>(f) + std::nextafter(f, std::numeric_limits<float>::infinity())) / 2;
+             const double mid =
+                 (static_cast<double>(f) + std::nextafter(f, std::numeric_limits<float>::infinity())) / 2;
              const int nudge = exponent_between(s, -1, 1);
              return nudge == 0 ? mid : std::nextafter(mid, nudge > 0 ? inf : -inf);
          }},
@@ -283,15 +314,24 @@ TEST(FloatArithmetic, NearestFloatIsTheHardwaresConversion)
             check(family.name, family.make(state), failures);
         EXPECT_EQ(failures, 0);
     }
-    const double specials[] = {0.0, -0.0, inf, -inf, qnan, -qnan, snan, negative_nan_with_payload,
-                               smallest_subnormal, smallest_normal,
+    const double specials[] = {0.0,
+                               -0.0,
+                               inf,
+                               -inf,
+                               qnan,
+                               -qnan,
+                               snan,
+                               negative_nan_with_payload,
+                               smallest_subnormal,
+                               smallest_normal,
                                std::numeric_limits<float>::max(),
                                340282356779733661637539395458142568448.0,  // halfway to 2^128: a tie to infinity
                                std::nextafter(340282356779733661637539395458142568448.0, 0.0),
                                std::ldexp(1.0, -150),  // half the smallest float: a tie to 0
                                std::nextafter(std::ldexp(1.0, -150), 1.0),
                                std::ldexp(3.0, -150),  // one and a half smallest floats: a tie to 2
-                               std::ldexp(1.0, -126) - std::ldexp(1.0, -150)};  // rounds up to the smallest normal float
+                               std::ldexp(1.0, -126) -
+                                   std::ldexp(1.0, -150)};  // rounds up to the smallest normal float
     int failures = 0;
     for (const double value : specials) {
         check("special", value, failures);

@@ -13,7 +13,6 @@
 namespace vindrel::test {
 namespace {
 
-
 // ---------------------------------------------------------------------------
 // Linkage and records
 
@@ -219,8 +218,8 @@ TEST_F(ModuleTest, PreUpdateRefreshesEachGaugesRecords)
         {"OAT", {&power_var}},
         {"XPNR", {&power_var, &tick_var}},
     };
-    const std::uint32_t all_tokens[] = {power_token, ap_master_token, adf_freq_ext_token, dme_speed_token,
-                                        dme_time_token, com1_sel_token, nav1_act_token, com2_sel_token,
+    const std::uint32_t all_tokens[] = {power_token,    ap_master_token, adf_freq_ext_token, dme_speed_token,
+                                        dme_time_token, com1_sel_token,  nav1_act_token,     com2_sel_token,
                                         nav2_act_token, tick_token};
     for (const RefreshRow& row : rows) {
         SCOPED_TRACE(row.gauge);
@@ -374,10 +373,17 @@ TEST(Conversions, TruncationToInt32IsTotal)
         double value;
         std::int32_t expected;
     } rows[] = {
-        {100.7, 100},          {-100.7, -100},      {0.0, 0},
-        {2147483647.9, INT32_MAX}, {2147483648.0, INT32_MAX}, {1e300, INT32_MAX},
-        {-2147483648.9, INT32_MIN}, {-2147483649.0, INT32_MIN}, {-1e300, INT32_MIN},
-        {std::numeric_limits<double>::infinity(), INT32_MAX}, {-std::numeric_limits<double>::infinity(), INT32_MIN},
+        {100.7, 100},
+        {-100.7, -100},
+        {0.0, 0},
+        {2147483647.9, INT32_MAX},
+        {2147483648.0, INT32_MAX},
+        {1e300, INT32_MAX},
+        {-2147483648.9, INT32_MIN},
+        {-2147483649.0, INT32_MIN},
+        {-1e300, INT32_MIN},
+        {std::numeric_limits<double>::infinity(), INT32_MAX},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN},
         {nan_value, 0},
     };
     for (const auto& row : rows) {

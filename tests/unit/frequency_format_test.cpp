@@ -65,8 +65,8 @@ struct BadWordRow {
 
 struct AdfRow {
     const char* name;
-    std::uint32_t hundreds_word;           // token 16
-    std::uint32_t thousands_tenths_word;   // token 18
+    std::uint32_t hundreds_word;          // token 16
+    std::uint32_t thousands_tenths_word;  // token 18
     const char* expected;
 };
 
@@ -79,12 +79,9 @@ struct BadAdfRow {
 };
 
 const WordRow navcom_good[] = {
-    {"worked 118.50", 0x1850, "118.50"},
-    {"worked 122.72", 0x2272, "122.72"},
-    {"worked all zero", 0x0000, "100.00"},
-    {"worked all nine", 0x9999, "199.99"},
-    {"lowest com channel", 0x1800, "118.00"},
-    {"nav 108.05", 0x0805, "108.05"},
+    {"worked 118.50", 0x1850, "118.50"},      {"worked 122.72", 0x2272, "122.72"},
+    {"worked all zero", 0x0000, "100.00"},    {"worked all nine", 0x9999, "199.99"},
+    {"lowest com channel", 0x1800, "118.00"}, {"nav 108.05", 0x0805, "108.05"},
     {"trailing zero kept", 0x3610, "136.10"},
 };
 
@@ -98,10 +95,8 @@ const BadWordRow navcom_bad[] = {
 };
 
 const WordRow xpndr_good[] = {
-    {"worked 1200", 0x1200, "1200"},
-    {"worked leading zero", 0x0123, "0123"},
-    {"all zero", 0x0000, "0000"},
-    {"all seven", 0x7777, "7777"},
+    {"worked 1200", 0x1200, "1200"}, {"worked leading zero", 0x0123, "0123"},
+    {"all zero", 0x0000, "0000"},    {"all seven", 0x7777, "7777"},
     {"all nine", 0x9999, "9999"},
 };
 
@@ -113,16 +108,11 @@ const BadWordRow xpndr_bad[] = {
 };
 
 const AdfRow adf_good[] = {
-    {"worked 0350.5", 0x0350, 0x0005, "0350.5"},
-    {"worked 1350.0", 0x0350, 0x0100, "1350.0"},
-    {"worked 1699.9", 0x0699, 0x0109, "1699.9"},
-    {"all zero", 0x0000, 0x0000, "0000.0"},
-    {"exactly the bound", 0x0700, 0x0100, "1700.0"},
-    {"worked 1750.5 held", 0x0750, 0x0105, "1700.0"},
-    {"1700.1 held", 0x0700, 0x0101, "1700.0"},
-    {"1799.9 held", 0x0799, 0x0109, "1700.0"},
-    {"9999.9 held", 0x0999, 0x0909, "1700.0"},
-    {"lowest beacon", 0x0190, 0x0000, "0190.0"},
+    {"worked 0350.5", 0x0350, 0x0005, "0350.5"},     {"worked 1350.0", 0x0350, 0x0100, "1350.0"},
+    {"worked 1699.9", 0x0699, 0x0109, "1699.9"},     {"all zero", 0x0000, 0x0000, "0000.0"},
+    {"exactly the bound", 0x0700, 0x0100, "1700.0"}, {"worked 1750.5 held", 0x0750, 0x0105, "1700.0"},
+    {"1700.1 held", 0x0700, 0x0101, "1700.0"},       {"1799.9 held", 0x0799, 0x0109, "1700.0"},
+    {"9999.9 held", 0x0999, 0x0909, "1700.0"},       {"lowest beacon", 0x0190, 0x0000, "0190.0"},
 };
 
 const BadAdfRow adf_bad[] = {
@@ -291,8 +281,8 @@ Reference reference_navcom(std::uint32_t word)
 Reference reference_adf(std::uint32_t s, std::uint32_t t)
 {
     char intermediate[32];
-    std::snprintf(intermediate, sizeof intermediate, "%d%d%d%d.%d", group(t, 8), group(s, 8), group(s, 4),
-                  group(s, 0), group(t, 0));
+    std::snprintf(intermediate, sizeof intermediate, "%d%d%d%d.%d", group(t, 8), group(s, 8), group(s, 4), group(s, 0),
+                  group(t, 0));
     float value = static_cast<float>(std::strtod(intermediate, nullptr));
     if (value > 1700.0f)
         value = 1700.0f;
@@ -372,8 +362,8 @@ void check_against(const std::string& actual, const Reference& expected, const c
         if (actual == expected.text)
             ++tally.halfway_same_as_reference;
         if (actual != expected.text && actual != expected.other && tally.failures++ < 10)
-            ADD_FAILURE() << what << " input 0x" << std::hex << input << ": " << actual << ", neither "
-                          << expected.text << " nor " << expected.other << " (halfway)";
+            ADD_FAILURE() << what << " input 0x" << std::hex << input << ": " << actual << ", neither " << expected.text
+                          << " nor " << expected.other << " (halfway)";
         return;
     }
     if (actual != expected.text && tally.failures++ < 10)

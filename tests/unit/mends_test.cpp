@@ -105,8 +105,14 @@ TEST(MendFlags, TruncationOutsideTheIntRangeRaisesNoInvalidFlag)
 
 TEST(MendFlags, RoundingPastTheLargestFloatRaisesNoOverflowFlag)
 {
-    const double rows[] = {float_overflow_threshold, -float_overflow_threshold, 1e39, -1e39, 1e300,
-                           std::numeric_limits<double>::max(), inf_value, -inf_value};
+    const double rows[] = {float_overflow_threshold,
+                           -float_overflow_threshold,
+                           1e39,
+                           -1e39,
+                           1e300,
+                           std::numeric_limits<double>::max(),
+                           inf_value,
+                           -inf_value};
     for (const double row : rows) {
         SCOPED_TRACE(row);
         volatile double value = row;
@@ -136,8 +142,8 @@ protected:
     // Every token an element or global record reads.
     std::vector<std::uint32_t> tokens()
     {
-        std::vector<std::uint32_t> found = {power_token, ap_master_token, adf_freq_ext_token, dme_speed_token,
-                                            dme_time_token, com1_sel_token, nav1_act_token, com2_sel_token,
+        std::vector<std::uint32_t> found = {power_token,    ap_master_token, adf_freq_ext_token, dme_speed_token,
+                                            dme_time_token, com1_sel_token,  nav1_act_token,     com2_sel_token,
                                             nav2_act_token, tick_token};
         for (const host::GaugeInstance& g : panel_.gauges()) {
             for (const host::ElementInstance& e : g.elements) {
@@ -169,8 +175,8 @@ protected:
 // Past the int range: no float-to-integer conversion anywhere may raise invalid.
 TEST_F(ModuleMends, ValuesPastTheIntRangeRaiseNoInvalidFlag)
 {
-    const double extremes[] = {inf_value, -inf_value, 1e300, -1e300, largest_float, -largest_float,
-                               1e12, -1e12, 2147483648.0, -2147483649.0};
+    const double extremes[] = {inf_value,      -inf_value, 1e300, -1e300,       largest_float,
+                               -largest_float, 1e12,       -1e12, 2147483648.0, -2147483649.0};
     for (const double value : extremes) {
         SCOPED_TRACE(value);
         for (const std::uint32_t token : tokens())
@@ -189,8 +195,8 @@ TEST_F(ModuleMends, ValuesPastTheIntRangeRaiseNoInvalidFlag)
 // which IEEE defines as infinity.)
 TEST_F(ModuleMends, ValuesPastTheFloatRangeRaiseNoOverflowFlag)
 {
-    const double extremes[] = {1e300, -1e300, float_overflow_threshold, -float_overflow_threshold, 1e39, -1e39,
-                               std::numeric_limits<double>::max()};
+    const double extremes[] = {1e300, -1e300, float_overflow_threshold,          -float_overflow_threshold,
+                               1e39,  -1e39,  std::numeric_limits<double>::max()};
     for (const double value : extremes) {
         SCOPED_TRACE(value);
         for (const std::uint32_t token : tokens())

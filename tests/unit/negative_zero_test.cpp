@@ -21,7 +21,10 @@ struct ZeroRow {
     const char* expected;
 };
 
-void PrintTo(const ZeroRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ZeroRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 constexpr int ap_altitude = 2, ap_vertical_speed = 3;
 constexpr int dme_ground_speed = 3, dme_distance = 4, dme_speed_or_time = 5;
@@ -59,7 +62,10 @@ TEST_P(NegativeZero, PrintsTheReadoutsZeroText)
     EXPECT_EQ(text(row.gauge, row.element), row.expected);
 }
 
-std::string row_name(const ::testing::TestParamInfo<ZeroRow>& info) { return info.param.name; }
+std::string row_name(const ::testing::TestParamInfo<ZeroRow>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Readouts, NegativeZero, ::testing::ValuesIn(zero_rows), row_name);
 

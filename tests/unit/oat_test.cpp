@@ -13,7 +13,6 @@
 namespace vindrel::test {
 namespace {
 
-
 constexpr std::uint32_t temperature_token = 350;
 constexpr int temperature_element = 2;
 constexpr int unit_sign_element = 3;
@@ -52,12 +51,9 @@ struct ElementRow {
 };
 
 constexpr ElementRow chain[] = {
-    {"background", ElementKind::static_image, 0x380, 0, 0},
-    {"temperature", ElementKind::string, 0, 45, 7},
-    {"unit sign", ElementKind::icon, 0x410, 70, 10},
-    {"unit button", ElementKind::icon, 0x395, 1, 10},
-    {"Celsius legend", ElementKind::icon, 0x385, 3, 22},
-    {"Fahrenheit legend", ElementKind::icon, 0x400, 2, 1},
+    {"background", ElementKind::static_image, 0x380, 0, 0}, {"temperature", ElementKind::string, 0, 45, 7},
+    {"unit sign", ElementKind::icon, 0x410, 70, 10},        {"unit button", ElementKind::icon, 0x395, 1, 10},
+    {"Celsius legend", ElementKind::icon, 0x385, 3, 22},    {"Fahrenheit legend", ElementKind::icon, 0x400, 2, 1},
     {"display cover", ElementKind::icon, 0x390, 14, 5},
 };
 

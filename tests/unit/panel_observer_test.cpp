@@ -87,8 +87,8 @@ TEST(PanelObserver, AHostServiceStopsTheModulesTime)
     static ElementHeader* root = nullptr;
     static const MouseRect map[] = {mouse_parent, mouse_end_of_parent, mouse_end_of_list};
     static const GaugeHeader header = gauge_header("Service", root, map, gauge_calling_a_service);
-    const ModuleLinkage linkage = {linkage_module_id, nullptr, nullptr, 0, 0, linkage_module_version,
-                                   {&header, nullptr}};
+    const ModuleLinkage linkage = {linkage_module_id,      nullptr,           nullptr, 0, 0,
+                                   linkage_module_version, {&header, nullptr}};
     host::Panel panel(host::LoadedModule::linked(linkage, service_imports));
     TimeLog log;
     service_log = &log;
@@ -116,7 +116,7 @@ TEST(PanelObserver, AnObserverGivenWithTheModuleSeesItsInitAndDeinit)
     static ElementHeader* root = nullptr;
     static const MouseRect map[] = {mouse_parent, mouse_end_of_parent, mouse_end_of_list};
     static const GaugeHeader header = gauge_header("Entries", root, map, gauge_calling_a_service);
-    const ModuleLinkage linkage = {linkage_module_id, module_entry_noting_time, module_entry_noting_time, 0, 0,
+    const ModuleLinkage linkage = {linkage_module_id,      module_entry_noting_time, module_entry_noting_time, 0, 0,
                                    linkage_module_version, {&header, nullptr}};
     TimeLog log;
     entry_log = &log;

@@ -9,7 +9,6 @@
 namespace vindrel::test {
 namespace {
 
-
 std::string event_line(std::uint32_t event)
 {
     return host::to_json_line(host::EventSent{event, 0});
@@ -35,7 +34,7 @@ struct ElementRow {
     std::uint32_t bitmap;  // icons and static images; 0 for strings
     std::int32_t x, y;
     std::uint32_t token;
-    std::int32_t w, h;     // strings only
+    std::int32_t w, h;  // strings only
 };
 
 constexpr ElementKind still = ElementKind::static_image;
@@ -55,10 +54,10 @@ const ChainRow chains[] = {
          {text, 0, 71, 16, 617, 181, 23},
          {text, 0, 129, 16, 24, 123, 23},
          {text, 0, 189, 16, 872, 63, 23},
-         {icon_kind, 0x350, 8, 10, 0, 0, 0},   // cover, then
-         {icon_kind, 0x335, 1, 71, 0, 0, 0},   // ON button
-         {icon_kind, 0x345, 15, 56, 0, 0, 0},  // COM ACT
-         {icon_kind, 0x345, 135, 56, 0, 0, 0}, // NAV ACT
+         {icon_kind, 0x350, 8, 10, 0, 0, 0},    // cover, then
+         {icon_kind, 0x335, 1, 71, 0, 0, 0},    // ON button
+         {icon_kind, 0x345, 15, 56, 0, 0, 0},   // COM ACT
+         {icon_kind, 0x345, 135, 56, 0, 0, 0},  // NAV ACT
      }},
     {"NavCom2",
      {
@@ -67,8 +66,8 @@ const ChainRow chains[] = {
          {text, 0, 71, 16, 871, 181, 23},
          {text, 0, 129, 16, 27, 123, 23},
          {text, 0, 189, 16, 873, 63, 23},
-         {icon_kind, 0x375, 0, 72, 0, 0, 0},   // ON button first: NavCom2's own order
-         {icon_kind, 0x365, 8, 10, 0, 0, 0},   // cover
+         {icon_kind, 0x375, 0, 72, 0, 0, 0},  // ON button first: NavCom2's own order
+         {icon_kind, 0x365, 8, 10, 0, 0, 0},  // cover
          {icon_kind, 0x370, 15, 56, 0, 0, 0},
          {icon_kind, 0x370, 135, 56, 0, 0, 0},
      }},
@@ -147,8 +146,8 @@ constexpr std::uint32_t repeat = mouse_left_repeat;
 // Silent rectangles send the same either way; only ON clicks on a NAV/COM.
 std::vector<RectRow> navcom_rects(const std::uint32_t (&events)[10])
 {
-    const char* names[] = {"COM STBY", "COM upper left", "COM lower left", "COM upper right", "COM lower right",
-                           "NAV upper right", "NAV lower right", "NAV STBY", "NAV upper left", "NAV lower left"};
+    const char* names[] = {"COM STBY",        "COM upper left",  "COM lower left", "COM upper right", "COM lower right",
+                           "NAV upper right", "NAV lower right", "NAV STBY",       "NAV upper left",  "NAV lower left"};
     const MouseBox boxes[] = {{53, 56, 24, 20},  {82, 47, 17, 19},  {82, 68, 17, 21},  {101, 47, 19, 19},
                               {101, 68, 19, 21}, {225, 45, 21, 20}, {225, 69, 23, 21}, {176, 56, 23, 19},
                               {202, 47, 20, 18}, {201, 68, 20, 23}};
@@ -165,27 +164,39 @@ const MapRow maps[] = {
      navcom_rects({0x10344, 0x10065, 0x10064, 0x10067, 0x10066, 0x1006B, 0x1006A, 0x10390, 0x10069, 0x10068})},
     {"NavCom2", &navcom2_on,
      navcom_rects({0x1038C, 0x10385, 0x10384, 0x10388, 0x10386, 0x1006F, 0x1006E, 0x10394, 0x1006D, 0x1006C})},
-    {"ADF", &adf_on,
+    {"ADF",
+     &adf_on,
      {
          {"S1", {71, 42, 23, 16}, up, single, {click4}, {event_line(0x10070), click4}},
          {"S2", {98, 41, 25, 17}, up, single, {click4}, {event_line(0x10071), click4}},
          {"S3", {128, 43, 26, 16}, up, single, {click4}, {event_line(0x10072), click4}},
-         {"ON", {209, 46, 20, 16}, hand, single,
+         {"ON",
+          {209, 46, 20, 16},
+          hand,
+          single,
           {event_line(0x1024A), event_line(0x1024B), click2_upper},
           {event_line(0x1024A), event_line(0x1024B), click2_upper}},
          {"knob up", {217, 8, 19, 15}, up, single, {event_line(0x1039E)}, {event_line(0x1039E)}},
          {"knob down", {216, 27, 20, 12}, down, single, {event_line(0x1039D)}, {event_line(0x1039D)}},
      }},
-    {"XPNR", &xpndr_on,
+    {"XPNR",
+     &xpndr_on,
      {
          {"digit 1", {26, 54, 19, 16}, up, single, {click4}, {event_line(0x10073), click4}},
          {"digit 2", {47, 58, 20, 12}, up, single, {click4}, {event_line(0x10074), click4}},
          {"digit 3", {72, 59, 17, 11}, up, single, {click4}, {event_line(0x10075), click4}},
          {"digit 4", {93, 58, 17, 11}, up, single, {click4}, {event_line(0x10076), click4}},
-         {"VFR", {182, 55, 25, 15}, hand, single,
+         {"VFR",
+          {182, 55, 25, 15},
+          hand,
+          single,
           {click3, event_line(0x100B3), event_line(0x10073), event_line(0x10074), event_line(0x10074)},
           {click3, event_line(0x100B3), event_line(0x10073), event_line(0x10074), event_line(0x10074)}},
-         {"ON", {216, 54, 22, 16}, hand, single, {event_line(0x100B3), click2_upper},
+         {"ON",
+          {216, 54, 22, 16},
+          hand,
+          single,
+          {event_line(0x100B3), click2_upper},
           {event_line(0x100B3), click2_upper}},
          {"knob up", {219, 23, 17, 13}, up, repeat, {event_line(0x1039C)}, {event_line(0x1039C)}},
          {"knob down", {218, 39, 18, 10}, down, repeat, {event_line(0x1039B)}, {event_line(0x1039B)}},
@@ -243,8 +254,8 @@ TEST_F(ModuleTest, PaintedOnlyButtonsHaveNoRectangle)
         std::int32_t x, y;
     } rows[] = {
         // Points on the painted buttons, between the rectangles around them.
-        {"ADF button", "ADF", 22, 50},   {"BFO button", "ADF", 53, 50},  {"IDT button", "XPNR", 12, 20},
-        {"digit 0", "XPNR", 12, 62},     {"digit 5", "XPNR", 120, 62},   {"digit 6", "XPNR", 145, 62},
+        {"ADF button", "ADF", 22, 50}, {"BFO button", "ADF", 53, 50}, {"IDT button", "XPNR", 12, 20},
+        {"digit 0", "XPNR", 12, 62},   {"digit 5", "XPNR", 120, 62},  {"digit 6", "XPNR", 145, 62},
         {"digit 7", "XPNR", 167, 62},
     };
     adf_on = 1;
@@ -269,10 +280,8 @@ struct LightRow {
 };
 
 const LightRow com_act_rows[] = {
-    {"selected, on", 1, 1.0, 1.0},
-    {"selected, off", 0, 1.0, 0.0},
-    {"not selected, on", 1, 0.0, 0.0},
-    {"a fraction passes through unchanged", 1, 0.5, 0.5},
+    {"selected, on", 1, 1.0, 1.0},     {"selected, off", 0, 1.0, 0.0},
+    {"not selected, on", 1, 0.0, 0.0}, {"a fraction passes through unchanged", 1, 0.5, 0.5},
     {"flag 2 is not on", 2, 1.0, 0.0},
 };
 

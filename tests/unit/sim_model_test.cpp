@@ -25,7 +25,10 @@ struct Token {
     std::uint32_t token;
     std::uint64_t raw;
 };
-Token word(std::uint32_t token, std::uint32_t w) { return {token, w}; }
+Token word(std::uint32_t token, std::uint32_t w)
+{
+    return {token, w};
+}
 Token value(std::uint32_t token, double v)
 {
     std::uint64_t raw;
@@ -49,7 +52,10 @@ struct EventCase {
     std::vector<Token> after;  // only the tokens that change; every other token must keep its bytes
 };
 
-void PrintTo(const EventCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EventCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Frequencies are the words the module reads: 1ab.cd arrives as 0xabcd.
 // COM channels are 25 kHz apart, shown cut to two decimals (.00 .02 .05 .07).
@@ -93,9 +99,13 @@ const EventCase radio_cases[] = {
 // ADF: token 16 holds hundreds, tens, units; token 18 thousands and tenths.
 const EventCase adf_cases[] = {
     {"hundreds_up", 0x10070, {word(16, 0x0350), word(18, 0x0005)}, {word(16, 0x0450)}},
-    {"hundreds_up_into_the_thousands", 0x10070, {word(16, 0x0950), word(18, 0x0000)},
+    {"hundreds_up_into_the_thousands",
+     0x10070,
+     {word(16, 0x0950), word(18, 0x0000)},
      {word(16, 0x0050), word(18, 0x0100)}},
-    {"hundreds_up_wraps_1799_9_to_299_9", 0x10070, {word(16, 0x0799), word(18, 0x0109)},
+    {"hundreds_up_wraps_1799_9_to_299_9",
+     0x10070,
+     {word(16, 0x0799), word(18, 0x0109)},
      {word(16, 0x0299), word(18, 0x0009)}},
     // 0000.0 lies below the band: brought to 200.0 first, then stepped.
     {"hundreds_up_from_unset_tokens", 0x10070, {}, {word(16, 0x0300)}},
@@ -125,7 +135,9 @@ const EventCase xpndr_cases[] = {
     {"mode_down_on_to_test", 0x1039B, {value(host::xpndr_mode_token, 3)}, {value(host::xpndr_mode_token, 2)}},
     {"mode_down_stops_at_off", 0x1039B, {value(host::xpndr_mode_token, 0)}, {}},
     {"mode_up_from_unset_token", 0x1039C, {}, {value(host::xpndr_mode_token, 1)}},
-    {"mode_not_a_number_counts_as_off", 0x1039C, {value(host::xpndr_mode_token, nan_value)},
+    {"mode_not_a_number_counts_as_off",
+     0x1039C,
+     {value(host::xpndr_mode_token, nan_value)},
      {value(host::xpndr_mode_token, 1)}},
 };
 
@@ -229,7 +241,10 @@ const UnknownCase unknown_cases[] = {
     {"all_bits", 0xFFFFFFFF, "not an event"},
 };
 
-void PrintTo(const UnknownCase& c, std::ostream* out) { *out << c.name << " (" << host::hex(c.event) << ")"; }
+void PrintTo(const UnknownCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << host::hex(c.event) << ")";
+}
 
 class UnknownEvent : public ::testing::TestWithParam<UnknownCase> {};
 
@@ -253,7 +268,10 @@ struct RepeatCase {
     int repeats;
 };
 
-void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RepeatCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const RepeatCase trace_repeats[] = {{"once", 1}, {"twice", 2}};
 
@@ -263,9 +281,12 @@ TEST_P(TraceOnTheModel, AppliesEventsInOrderAndCountsUnknownOnes)
 {
     // VFR's four events, as the transponder sends them: 0000, 1000, 1100, 1200.
     const std::vector<host::TraceEntry> trace = {
-        host::SoundStarted{"sound\\click3.wav", 0x20001}, host::EventSent{0x100B3, 0},
-        host::EventSent{0x10073, 0},                      host::EventSent{0x10074, 0},
-        host::EventSent{0x12345, 0},                      host::EventSent{0x10074, 0},
+        host::SoundStarted{"sound\\click3.wav", 0x20001},
+        host::EventSent{0x100B3, 0},
+        host::EventSent{0x10073, 0},
+        host::EventSent{0x10074, 0},
+        host::EventSent{0x12345, 0},
+        host::EventSent{0x10074, 0},
     };
     TokenTable tokens;
     tokens.set_word(38, 0x4567);
@@ -388,7 +409,10 @@ struct StepCase {
     int steps;
 };
 
-void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name << " (" << c.steps << " steps)"; }
+void PrintTo(const StepCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.steps << " steps)";
+}
 
 const StepCase step_cases[] = {
     {"no_step", 0},
@@ -429,7 +453,10 @@ const SettingCase setting_cases[] = {
     {"power_on_0_c", true, 0, 1.0, 0.0},
 };
 
-void PrintTo(const SettingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SettingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Settings : public ::testing::TestWithParam<SettingCase> {};
 

@@ -54,8 +54,8 @@ TEST(TextGuard, CountsEachStringCallbackThatBreaksTheBuffer)
         static const GaugeHeader header = gauge_header("Guard", root, map, no_gauge_work);
         StringElement element = string_element(header, {0, 0, 10, 10}, 0, 0, row.callback, end_of_chain);
         root = &element.header;
-        const ModuleLinkage linkage = {linkage_module_id, nullptr, nullptr, 0, 0, linkage_module_version,
-                                       {&header, nullptr}};
+        const ModuleLinkage linkage = {linkage_module_id,      nullptr,           nullptr, 0, 0,
+                                       linkage_module_version, {&header, nullptr}};
         ModuleImports imports = {import_panel_services_id, nullptr, 0, nullptr};
         host::Panel panel(host::LoadedModule::linked(linkage, imports));
         panel.cycle();

@@ -148,11 +148,10 @@ std::vector<Gauge> gauges_of(const Image& image, const ResourceTable& resources)
                 throw Failure{gauge.name + "'s mouse map has no end"};
             if (word(image, rect) != mouse_kind_child)
                 continue;
-            gauge.areas.push_back({static_cast<std::int32_t>(word(image, rect + 4)),
-                                   static_cast<std::int32_t>(word(image, rect + 8)),
-                                   static_cast<std::int32_t>(word(image, rect + 12)),
-                                   static_cast<std::int32_t>(word(image, rect + 16)),
-                                   (word(image, rect + mouse_flags_at) & mouse_repeat_while_held) != 0});
+            gauge.areas.push_back(
+                {static_cast<std::int32_t>(word(image, rect + 4)), static_cast<std::int32_t>(word(image, rect + 8)),
+                 static_cast<std::int32_t>(word(image, rect + 12)), static_cast<std::int32_t>(word(image, rect + 16)),
+                 (word(image, rect + mouse_flags_at) & mouse_repeat_while_held) != 0});
         }
         gauges.push_back(gauge);
     }
@@ -182,8 +181,8 @@ std::string version_of(const ResourceTable& resources)
         const int expected = i < parts.size() ? parts[i] : 0;
         if (parts.size() > 4 || info->file_version[i] != expected)
             throw Failure{"the DLL's FileVersion \"" + text + "\" disagrees with its fixed file version " +
-                          std::to_string(info->file_version[0]) + "." + std::to_string(info->file_version[1]) +
-                          "." + std::to_string(info->file_version[2]) + "." + std::to_string(info->file_version[3])};
+                          std::to_string(info->file_version[0]) + "." + std::to_string(info->file_version[1]) + "." +
+                          std::to_string(info->file_version[2]) + "." + std::to_string(info->file_version[3])};
     }
     return text;
 }
@@ -201,13 +200,15 @@ std::vector<GaugeWords> read_gauge_words(const fs::path& path)
             if (bar == std::string::npos)
                 throw Failure{path.string() + ":" + std::to_string(number) + ": expected \"gauge NAME | what it is\""};
             const auto second_bar = line.find(" | ", bar + 3);
-            const std::string unit = line.substr(bar + 3, second_bar == std::string::npos ? std::string::npos : second_bar - bar - 3);
+            const std::string unit =
+                line.substr(bar + 3, second_bar == std::string::npos ? std::string::npos : second_bar - bar - 3);
             const std::string note = second_bar == std::string::npos ? "" : line.substr(second_bar + 3);
             words.push_back({line.substr(6, bar - 6), unit, note, {}});
         } else if (line.rfind("  ", 0) == 0 && !words.empty()) {
             words.back().areas.push_back(line.substr(2));
         } else {
-            throw Failure{path.string() + ":" + std::to_string(number) + ": expected a gauge line or an indented click area"};
+            throw Failure{path.string() + ":" + std::to_string(number) +
+                          ": expected a gauge line or an indented click area"};
         }
     }
     return words;

@@ -160,9 +160,8 @@ std::optional<FunctionNames> LoadedImage::names(const std::vector<Address>& func
                 strings.sh_offset + symbol.st_name >= file.size())
                 continue;
             const char* name = file.data() + strings.sh_offset + symbol.st_name;
-            symbols.emplace(load_bias_ + symbol.st_value, std::string(name, strnlen(name, file.size() -
-                                                                                          strings.sh_offset -
-                                                                                          symbol.st_name)));
+            symbols.emplace(load_bias_ + symbol.st_value,
+                            std::string(name, strnlen(name, file.size() - strings.sh_offset - symbol.st_name)));
         }
     }
     if (!has_symbol_table) {

@@ -206,10 +206,7 @@ public:
     std::optional<Dump> run(Address linkage, Address import_table, std::string& error);
 
 private:
-    std::size_t at(const FieldSpec& field) const
-    {
-        return image_.documented_layout() ? field.at32 : field.at_native;
-    }
+    std::size_t at(const FieldSpec& field) const { return image_.documented_layout() ? field.at32 : field.at_native; }
     std::size_t size_of(Kind kind) const;
     std::optional<std::uint64_t> read_number(Address address, std::size_t size);
     std::optional<Address> read_pointer(Address address) { return read_number(address, image_.pointer_bytes()); }
@@ -274,8 +271,7 @@ std::optional<std::string> Walker::read_text(Address address)
     return std::nullopt;
 }
 
-std::string Walker::label_of(const std::map<Address, std::string>& labels, Address address,
-                             const char* missing) const
+std::string Walker::label_of(const std::map<Address, std::string>& labels, Address address, const char* missing) const
 {
     if (address == 0)
         return "0";
@@ -330,8 +326,8 @@ bool Walker::find_records(Address linkage, std::string& error)
         const std::size_t stride = image_.documented_layout() ? rect_bytes32 : sizeof(MouseRect);
         for (Address rect = *map;; rect += stride) {
             if (gauge.rects.size() == longest_walk) {
-                error = "gauge " + gauge.name + ": the mouse map does not end within " +
-                        std::to_string(longest_walk) + " records";
+                error = "gauge " + gauge.name + ": the mouse map does not end within " + std::to_string(longest_walk) +
+                        " records";
                 return false;
             }
             const auto kind = read_number(rect + at(spec(rect_fields, "kind")), 4);

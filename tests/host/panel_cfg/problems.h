@@ -13,8 +13,8 @@ inline std::string problem_lines(const std::vector<Problem>& problems)
 {
     std::string text;
     for (const Problem& p : problems)
-        text += std::to_string(p.line) + (p.severity == Severity::error ? ": error: " : ": warning: ") + p.message +
-                "\n";
+        text +=
+            std::to_string(p.line) + (p.severity == Severity::error ? ": error: " : ": warning: ") + p.message + "\n";
     return text;
 }
 
