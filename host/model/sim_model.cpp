@@ -8,36 +8,6 @@
 namespace vindrel::host {
 
 // ---------------------------------------------------------------------------
-// Token tables
-
-double TokenTable::value(std::uint32_t token) const
-{
-    const auto found = raw_.find(token);
-    const std::uint64_t raw = found == raw_.end() ? 0 : found->second;
-    double value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
-}
-
-std::uint32_t TokenTable::word(std::uint32_t token) const
-{
-    const auto found = raw_.find(token);
-    return found == raw_.end() ? 0 : static_cast<std::uint32_t>(found->second);
-}
-
-void TokenTable::set_value(std::uint32_t token, double value)
-{
-    std::uint64_t raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    raw_[token] = raw;
-}
-
-void TokenTable::set_word(std::uint32_t token, std::uint32_t word)
-{
-    raw_[token] = word;
-}
-
-// ---------------------------------------------------------------------------
 // Packed BCD
 
 namespace {
@@ -115,7 +85,7 @@ int wrap(int value, int low, int high)
 }
 
 struct EventRow;
-using Effect = void (*)(TokenStore& tokens, const EventRow& row);
+using Effect = void (*)(TokenTable& tokens, const EventRow& row);
 
 struct EventRow {
     std::uint32_t event;
@@ -131,7 +101,7 @@ struct EventRow {
 // A frequency outside the band (a fresh token reads 100.00) is first brought
 // to the band's nearer edge; each knob half then wraps within its own part,
 // whole MHz and channel alike, without carrying into the other.
-void step_frequency(TokenStore& tokens, const EventRow& row, const Band& band, bool whole)
+void step_frequency(TokenTable& tokens, const EventRow& row, const Band& band, bool whole)
 {
     Frequency f = decode_navcom(tokens.word(row.token));
     f.mhz = std::clamp(f.mhz, band.low_mhz, band.high_mhz);
@@ -144,24 +114,24 @@ void step_frequency(TokenStore& tokens, const EventRow& row, const Band& band, b
     tokens.set_word(row.token, encode_navcom(f));
 }
 
-void com_whole(TokenStore& t, const EventRow& row)
+void com_whole(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, com_band, true);
 }
-void com_fraction(TokenStore& t, const EventRow& row)
+void com_fraction(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, com_band, false);
 }
-void nav_whole(TokenStore& t, const EventRow& row)
+void nav_whole(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, nav_band, true);
 }
-void nav_fraction(TokenStore& t, const EventRow& row)
+void nav_fraction(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, nav_band, false);
 }
 
-void swap_words(TokenStore& t, const EventRow& row)
+void swap_words(TokenTable& t, const EventRow& row)
 {
     const std::uint32_t active = t.word(row.token);
     t.set_word(row.token, t.word(row.partner));
@@ -180,14 +150,14 @@ struct AdfDigits {
     int hundreds, tens, units, tenths;
 };
 
-AdfDigits read_adf(const TokenStore& t)
+AdfDigits read_adf(const TokenTable& t)
 {
     const std::uint32_t main = t.word(adf_main_token), ext = t.word(adf_ext_token);
     return {std::clamp(10 * digit(ext, 8) + digit(main, 8), adf_low_hundreds, adf_high_hundreds), digit(main, 4),
             digit(main, 0), digit(ext, 0)};
 }
 
-void write_adf(TokenStore& t, const AdfDigits& d)
+void write_adf(TokenTable& t, const AdfDigits& d)
 {
     t.set_word(adf_main_token, group(d.hundreds % 10, 8) | group(d.tens, 4) | group(d.units, 0));
     t.set_word(adf_ext_token, group(d.hundreds / 10, 8) | group(d.tenths, 0));
@@ -195,7 +165,7 @@ void write_adf(TokenStore& t, const AdfDigits& d)
 
 // One ADF digit stepped by the row's amount, wrapping within its range.
 template <int AdfDigits::*digit_of, int low, int high>
-void adf_step(TokenStore& t, const EventRow& row)
+void adf_step(TokenTable& t, const EventRow& row)
 {
     AdfDigits d = read_adf(t);
     d.*digit_of = wrap(d.*digit_of + row.amount, low, high);
@@ -208,7 +178,7 @@ constexpr auto adf_units = adf_step<&AdfDigits::units, 0, 9>;
 constexpr auto adf_tenths = adf_step<&AdfDigits::tenths, 0, 9>;
 
 // Transponder digits are octal: 0 to 7, wrapping; a group above 7 steps to 0.
-void xpndr_digit(TokenStore& t, const EventRow& row)
+void xpndr_digit(TokenTable& t, const EventRow& row)
 {
     const std::uint32_t code = t.word(row.token) & 0xFFFF;
     const int now = static_cast<int>((code >> row.shift) & 0xF);
@@ -216,13 +186,13 @@ void xpndr_digit(TokenStore& t, const EventRow& row)
     t.set_word(row.token, (code & ~group(0xF, row.shift)) | group(next, row.shift));
 }
 
-void set_word_zero(TokenStore& t, const EventRow& row)
+void set_word_zero(TokenTable& t, const EventRow& row)
 {
     t.set_word(row.token, 0);
 }
 
 // The mode knob turns between stops at OFF and ALT.
-void step_knob(TokenStore& t, const EventRow& row)
+void step_knob(TokenTable& t, const EventRow& row)
 {
     const double now = t.value(row.token);
     const int position = now >= 0 && now < xpndr_mode_count ? static_cast<int>(now) : 0;
@@ -230,20 +200,20 @@ void step_knob(TokenStore& t, const EventRow& row)
 }
 
 // The DME follows receiver 1 or 2; anything else switches to 1.
-void dme_receiver(TokenStore& t, const EventRow& row)
+void dme_receiver(TokenTable& t, const EventRow& row)
 {
     const std::int32_t now = static_cast<std::int32_t>(t.word(row.token));
     t.set_word(row.token, now == 1 ? 2u : 1u);
 }
 
 // A toggle makes 0 into 1 and anything else into 0.
-void toggle(TokenStore& t, const EventRow& row)
+void toggle(TokenTable& t, const EventRow& row)
 {
     t.set_value(row.token, t.value(row.token) == 0.0 ? 1.0 : 0.0);
 }
 
 // COM1 and COM2 on the audio panel: selecting one deselects the other.
-void toggle_exclusive(TokenStore& t, const EventRow& row)
+void toggle_exclusive(TokenTable& t, const EventRow& row)
 {
     toggle(t, row);
     if (t.value(row.token) == 1.0)
@@ -252,7 +222,7 @@ void toggle_exclusive(TokenStore& t, const EventRow& row)
 
 // A reference steps by its amount and stops at its limits; a value that is not
 // a number starts again from 0.
-void step_reference(TokenStore& t, const EventRow& row)
+void step_reference(TokenTable& t, const EventRow& row)
 {
     double now = t.value(row.token);
     if (std::isnan(now))
@@ -262,7 +232,7 @@ void step_reference(TokenStore& t, const EventRow& row)
 
 // What the units switch inside the simulator on their ON presses has no token
 // the gauges show: the module's own ON flags light them.
-void no_token_effect(TokenStore&, const EventRow&) {}
+void no_token_effect(TokenTable&, const EventRow&) {}
 
 constexpr double ap_altitude_low_ft = 0, ap_altitude_high_ft = 99999;
 constexpr double ap_vertical_low_fpm = -9999, ap_vertical_high_fpm = 9999;
@@ -369,7 +339,7 @@ const EventRow* find_row(std::uint32_t event)
 
 }  // namespace
 
-bool SimModel::apply_event(std::uint32_t event, TokenStore& tokens)
+bool SimModel::apply_event(std::uint32_t event, TokenTable& tokens)
 {
     const EventRow* row = find_row(event);
     if (row == nullptr)
@@ -392,7 +362,7 @@ std::vector<std::uint32_t> SimModel::known_events()
     return events;
 }
 
-int SimModel::apply_trace(const std::vector<TraceEntry>& trace, TokenStore& tokens)
+int SimModel::apply_trace(const std::vector<TraceEntry>& trace, TokenTable& tokens)
 {
     int unknown = 0;
     for (const TraceEntry& entry : trace) {
@@ -410,7 +380,7 @@ double SimModel::distance_nm() const
     return std::hypot(along_track_nm_, station_abeam_nm);
 }
 
-void SimModel::step(TokenStore& tokens)
+void SimModel::step(TokenTable& tokens)
 {
     tokens.set_value(tick_token, tokens.value(tick_token) + 1);
     const double nm_per_step = settings_.ground_speed_kt / 3600.0 / ticks_per_second;
@@ -423,7 +393,7 @@ void SimModel::step(TokenStore& tokens)
     write_flight(tokens);
 }
 
-void SimModel::write_flight(TokenStore& tokens) const
+void SimModel::write_flight(TokenTable& tokens) const
 {
     tokens.set_value(ground_speed_token, settings_.ground_speed_kt / knots_per_mps);
     const double distance = distance_nm();
@@ -438,25 +408,25 @@ void SimModel::write_flight(TokenStore& tokens) const
     tokens.set_value(nav2_signal_token, in_range ? 1.0 : 0.0);
 }
 
-void SimModel::set_avionics_power(bool on, TokenStore& tokens)
+void SimModel::set_avionics_power(bool on, TokenTable& tokens)
 {
     settings_.avionics_power = on;
     tokens.set_value(avionics_power_token, on ? 1.0 : 0.0);
 }
 
-void SimModel::set_outside_air(double celsius, TokenStore& tokens)
+void SimModel::set_outside_air(double celsius, TokenTable& tokens)
 {
     settings_.outside_air_celsius = celsius;
     tokens.set_value(outside_air_token, celsius / outside_air_celsius_per_unit);
 }
 
-void SimModel::set_ground_speed(double knots, TokenStore& tokens)
+void SimModel::set_ground_speed(double knots, TokenTable& tokens)
 {
     settings_.ground_speed_kt = knots;
     write_flight(tokens);
 }
 
-void SimModel::set_distance(double distance_nm, TokenStore& tokens)
+void SimModel::set_distance(double distance_nm, TokenTable& tokens)
 {
     // Inbound on the course: the slant distance is measured from abeam the station.
     const double along = std::sqrt(std::max(distance_nm * distance_nm - station_abeam_nm * station_abeam_nm, 0.0));
@@ -465,7 +435,7 @@ void SimModel::set_distance(double distance_nm, TokenStore& tokens)
     write_flight(tokens);
 }
 
-void SimModel::write_initial_tokens(TokenStore& tokens) const
+void SimModel::write_initial_tokens(TokenTable& tokens) const
 {
     struct Tuned {
         std::uint32_t token;

@@ -11,41 +11,6 @@
 
 namespace vindrel::host {
 
-// Where the model reads and writes tokens: the panel's, or a plain table.
-class TokenStore {
-public:
-    virtual ~TokenStore() = default;
-    virtual double value(std::uint32_t token) const = 0;
-    virtual std::uint32_t word(std::uint32_t token) const = 0;
-    virtual void set_value(std::uint32_t token, double value) = 0;
-    virtual void set_word(std::uint32_t token, std::uint32_t word) = 0;
-};
-
-// Tokens kept as the panel keeps them: 8 raw bytes each, 0 when never set.
-class TokenTable final : public TokenStore {
-public:
-    double value(std::uint32_t token) const override;
-    std::uint32_t word(std::uint32_t token) const override;
-    void set_value(std::uint32_t token, double value) override;
-    void set_word(std::uint32_t token, std::uint32_t word) override;
-    const std::map<std::uint32_t, std::uint64_t>& raw() const { return raw_; }
-
-private:
-    std::map<std::uint32_t, std::uint64_t> raw_;
-};
-
-class PanelTokens final : public TokenStore {
-public:
-    explicit PanelTokens(Panel& panel) : panel_(panel) {}
-    double value(std::uint32_t token) const override { return panel_.value(token); }
-    std::uint32_t word(std::uint32_t token) const override { return panel_.word(token); }
-    void set_value(std::uint32_t token, double value) override { panel_.set_value(token, value); }
-    void set_word(std::uint32_t token, std::uint32_t word) override { panel_.set_word(token, word); }
-
-private:
-    Panel& panel_;
-};
-
 // Tokens the model writes besides those the events change.
 inline constexpr std::uint32_t tick_token = 1;
 inline constexpr std::uint32_t nav1_signal_token = 49;
@@ -94,24 +59,24 @@ public:
 
     // Applies one event to the tokens. False for an event the model does not
     // know, which changes nothing.
-    static bool apply_event(std::uint32_t event, TokenStore& tokens);
+    static bool apply_event(std::uint32_t event, TokenTable& tokens);
     // A short name of a known event ("COM1 whole up"), or null.
     static const char* event_name(std::uint32_t event);
     // Every event the table knows, in table order.
     static std::vector<std::uint32_t> known_events();
 
     // Applies the events of a trace in order; returns how many were unknown.
-    static int apply_trace(const std::vector<TraceEntry>& trace, TokenStore& tokens);
+    static int apply_trace(const std::vector<TraceEntry>& trace, TokenTable& tokens);
 
     // One 1/18 s of simulated time: the clock counts one, the flight moves on.
-    void step(TokenStore& tokens);
+    void step(TokenTable& tokens);
 
     // The simulator's own controls; each writes its token at once.
-    void set_avionics_power(bool on, TokenStore& tokens);
-    void set_outside_air(double celsius, TokenStore& tokens);
-    void set_ground_speed(double knots, TokenStore& tokens);
+    void set_avionics_power(bool on, TokenTable& tokens);
+    void set_outside_air(double celsius, TokenTable& tokens);
+    void set_ground_speed(double knots, TokenTable& tokens);
     // Puts the flight `distance_nm` from the station, inbound.
-    void set_distance(double distance_nm, TokenStore& tokens);
+    void set_distance(double distance_nm, TokenTable& tokens);
 
     const SimSettings& settings() const { return settings_; }
     double along_track_nm() const { return along_track_nm_; }  // negative before the station
@@ -120,10 +85,10 @@ public:
 
     // A parked aircraft with its radios tuned: frequencies, codes, receiver,
     // the settings' power and temperature, and the flight's readings.
-    void write_initial_tokens(TokenStore& tokens) const;
+    void write_initial_tokens(TokenTable& tokens) const;
 
 private:
-    void write_flight(TokenStore& tokens) const;
+    void write_flight(TokenTable& tokens) const;
 
     SimSettings settings_;
     double along_track_nm_ = -30.0;

@@ -83,37 +83,9 @@ void Panel::build(const GaugeHeader& header)
     gauges_.push_back(std::move(gauge));
 }
 
-void Panel::set_value(std::uint32_t token, double value)
-{
-    RawValue raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    tokens_[token] = raw;
-}
-
-void Panel::set_word(std::uint32_t token, std::uint32_t word)
-{
-    tokens_[token] = word;  // little-endian: the word fills the first four bytes
-}
-
-double Panel::value(std::uint32_t token) const
-{
-    const auto found = tokens_.find(token);
-    const RawValue raw = found == tokens_.end() ? 0 : found->second;
-    double value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
-}
-
-std::uint32_t Panel::word(std::uint32_t token) const
-{
-    const auto found = tokens_.find(token);
-    return found == tokens_.end() ? 0 : static_cast<std::uint32_t>(found->second);
-}
-
 void Panel::refresh(ModuleVar& var) const
 {
-    const auto found = tokens_.find(var.token);
-    const RawValue raw = found == tokens_.end() ? 0 : found->second;
+    const std::uint64_t raw = tokens_.bytes(var.token);
     std::memcpy(var.value, &raw, sizeof raw);
 }
 

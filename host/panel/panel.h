@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/panel/module_loader.h"
+#include "host/panel/tokens.h"
 
 namespace vindrel::host {
 
@@ -118,12 +119,11 @@ public:
     Panel& operator=(const Panel&) = delete;
     ~Panel();
 
-    // Token values: a 64-bit float, or a 32-bit word in the first four bytes.
-    void set_value(std::uint32_t token, double value);
-    void set_word(std::uint32_t token, std::uint32_t word);
-    double value(std::uint32_t token) const;
-    std::uint32_t word(std::uint32_t token) const;
+    // The simulator's token values, which the module's variables read.
+    TokenTable& tokens() { return tokens_; }
+    const TokenTable& tokens() const { return tokens_; }
 
+    std::vector<GaugeInstance>& gauges() { return gauges_; }
     const std::vector<GaugeInstance>& gauges() const { return gauges_; }
     GaugeInstance* find_gauge(const std::string& name);
 
@@ -155,8 +155,7 @@ private:
     void refresh(ModuleVar& var) const;
     void build(const GaugeHeader& header);
 
-    using RawValue = std::uint64_t;
-    std::map<std::uint32_t, RawValue> tokens_;
+    TokenTable tokens_;
     std::unique_ptr<LoadedModule> module_;
     std::vector<GaugeInstance> gauges_;
     std::vector<TraceEntry> trace_;

@@ -181,7 +181,7 @@ private:
         for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
             for (const std::uint32_t word : {w, w | stray_high_bits(w)}) {
                 for (const std::uint32_t token : tokens)
-                    panel_.set_word(token, word);
+                    panel_.tokens().set_word(token, word);
                 panel_.draw(gauge);
                 add_texts(hash, gauge);
                 ++inputs;
@@ -197,10 +197,10 @@ private:
         Fnv hash;
         long long inputs = 0;
         for (std::uint32_t high = 0; high < 256; ++high) {
-            panel_.set_word(adf_thousands_tenths_token, (high & 0xF) | ((high >> 4) << 8));
+            panel_.tokens().set_word(adf_thousands_tenths_token, (high & 0xF) | ((high >> 4) << 8));
             panel_.update(*adf_);
             for (std::uint32_t s = 0; s <= 0xFFF; ++s) {
-                panel_.set_word(adf_hundreds_token, s);
+                panel_.tokens().set_word(adf_hundreds_token, s);
                 panel_.draw(*adf_);
                 add_texts(hash, *adf_);
                 ++inputs;
@@ -217,7 +217,7 @@ private:
         const MouseRect& unit_button = *oat_->rects.front();
         values([&](double value) {
             for (const std::uint32_t token : float_readout_tokens)
-                panel_.set_value(token, value);
+                panel_.tokens().set_value(token, value);
             panel_.update(*dme_);
             for (GaugeInstance* g : {ap_, dme_, oat_}) {
                 panel_.draw(*g);

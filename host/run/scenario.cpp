@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/parse/numbers.h"
 #include "host/run/trace_json.h"
 
 namespace vindrel::host {
@@ -34,30 +35,9 @@ std::vector<std::string_view> split_words(std::string_view line)
     return words;
 }
 
-bool parse_integer(std::string_view text, long long low, long long high, long long& out)
+std::optional<long long> parse_scenario_integer(std::string_view text, long long low, long long high)
 {
-    int base = 10;
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && digits.front() == '-') {
-        negative = true;
-        digits.remove_prefix(1);
-    }
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits.remove_prefix(2);
-    }
-    if (digits.empty() || digits.front() == '-' || digits.front() == '+')
-        return false;
-    unsigned long long magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-    if (error != std::errc() || end != digits.data() + digits.size() || magnitude > (1ull << 40))
-        return false;
-    const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    if (value < low || value > high)
-        return false;
-    out = value;
-    return true;
+    return parse_integer(text, low, high, IntegerDigits::decimal_or_hex);
 }
 
 bool parse_double(std::string_view text, double& out)
@@ -104,7 +84,62 @@ std::string quoted(std::string_view word)
     return text;
 }
 
+// "model takes on or off", "reload takes no arguments": from the row's usage.
+std::string usage_error(const ScenarioCommand& command)
+{
+    std::string text = command.name;
+    text += " takes ";
+    if (*command.arguments == '\0') {
+        text += "no arguments";
+        return text;
+    }
+    for (const char* c = command.arguments; *c != '\0'; ++c) {
+        if (*c == '|')
+            text += " or ";
+        else
+            text += *c;
+    }
+    return text;
+}
+
 }  // namespace
+
+struct ScenarioRunner::Row {
+    ScenarioCommand command;
+    bool (ScenarioRunner::*handler)(Arguments args, std::string& reason);
+};
+
+// The scenario language, one row a command; run_command checks every row's
+// argument count before its handler runs.
+const ScenarioRunner::Row ScenarioRunner::commands_[] = {
+    //  name      arguments           min max        handler
+    {{"set", "TOKEN VALUE", 2, 2}, &ScenarioRunner::set_value},
+    {{"word", "TOKEN VALUE", 2, 2}, &ScenarioRunner::set_word},
+    {{"click", "GAUGE X Y [HOLD]", 3, 4}, &ScenarioRunner::click},
+    {{"update", "[GAUGE ...]", 0, any_count}, &ScenarioRunner::update},
+    {{"draw", "[GAUGE ...]", 0, any_count}, &ScenarioRunner::draw},
+    {{"cycle", "[N]", 0, 1}, &ScenarioRunner::cycle},
+    {{"reload", "", 0, 0}, &ScenarioRunner::reload},
+    {{"model", "on|off", 1, 1}, &ScenarioRunner::switch_model},
+};
+
+std::vector<ScenarioCommand> scenario_commands()
+{
+    std::vector<ScenarioCommand> commands;
+    for (const ScenarioRunner::Row& row : ScenarioRunner::commands_)
+        commands.push_back(row.command);
+    return commands;
+}
+
+std::string command_form(const ScenarioCommand& command)
+{
+    std::string form = command.name;
+    if (*command.arguments != '\0') {
+        form += ' ';
+        form += command.arguments;
+    }
+    return form;
+}
 
 ScenarioRunner::ScenarioRunner(std::unique_ptr<Panel> panel, PanelLoader reload, std::ostream& trace)
     : panel_(std::move(panel)), reload_(std::move(reload)), trace_(trace)
@@ -116,10 +151,8 @@ void ScenarioRunner::flush_trace()
     const std::vector<TraceEntry> entries = panel_->take_trace();
     for (const TraceEntry& entry : entries)
         trace_ << to_json_line(entry) << '\n';
-    if (model_ != nullptr) {
-        PanelTokens tokens(*panel_);
-        SimModel::apply_trace(entries, tokens);
-    }
+    if (model_ != nullptr)
+        SimModel::apply_trace(entries, panel_->tokens());
 }
 
 void ScenarioRunner::note_breaches()
@@ -147,139 +180,181 @@ bool ScenarioRunner::run_command(std::string_view line, std::string& reason)
     const std::vector<std::string_view> words = split_words(line);
     if (words.empty())
         return true;
-    const std::string_view command = words[0];
-    const std::size_t arguments = words.size() - 1;
     if (panel_ == nullptr) {
         reason = "no module is loaded";
         return false;
     }
-
-    auto gauges_named = [&](std::vector<GaugeInstance*>& gauges) {
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            GaugeInstance* gauge = panel_->find_gauge(std::string(words[i]));
-            if (gauge == nullptr) {
-                reason = "unknown gauge " + quoted(words[i]);
-                return false;
-            }
-            gauges.push_back(gauge);
-        }
-        if (gauges.empty()) {
-            for (const GaugeInstance& gauge : panel_->gauges())
-                gauges.push_back(const_cast<GaugeInstance*>(&gauge));
-        }
-        return true;
-    };
-
-    long long token = 0;
-    if (command == "set" || command == "word") {
-        if (arguments != 2) {
-            reason = std::string(command) + " takes TOKEN VALUE";
+    const Arguments args = Arguments(words).subspan(1);
+    for (const Row& row : commands_) {
+        if (words[0] != row.command.name)
+            continue;
+        const auto count = static_cast<int>(args.size());
+        if (count < row.command.min_arguments ||
+            (row.command.max_arguments != any_count && count > row.command.max_arguments)) {
+            reason = usage_error(row.command);
             return false;
         }
-        if (!parse_integer(words[1], 0, std::numeric_limits<std::uint32_t>::max(), token)) {
-            reason = "bad token " + quoted(words[1]);
+        if (!(this->*row.handler)(args, reason))
             return false;
-        }
-        if (command == "set") {
-            double value = 0;
-            if (!parse_double(words[2], value)) {
-                reason = "bad value " + quoted(words[2]);
-                return false;
-            }
-            panel_->set_value(static_cast<std::uint32_t>(token), value);
-        } else {
-            long long word = 0;
-            if (!parse_integer(words[2], std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::uint32_t>::max(), word)) {
-                reason = "bad word " + quoted(words[2]);
-                return false;
-            }
-            // A negative word is stored as its 32-bit two's complement.
-            panel_->set_word(static_cast<std::uint32_t>(token), static_cast<std::uint32_t>(word & 0xFFFFFFFF));
-        }
-    } else if (command == "click") {
-        if (arguments < 3 || arguments > 4) {
-            reason = "click takes GAUGE X Y [HOLD]";
-            return false;
-        }
-        GaugeInstance* gauge = panel_->find_gauge(std::string(words[1]));
-        if (gauge == nullptr) {
-            reason = "unknown gauge " + quoted(words[1]);
-            return false;
-        }
-        long long x = 0, y = 0, hold = 1;
-        constexpr long long low = std::numeric_limits<std::int32_t>::min();
-        constexpr long long high = std::numeric_limits<std::int32_t>::max();
-        if (!parse_integer(words[2], low, high, x) || !parse_integer(words[3], low, high, y)) {
-            reason = "bad point " + quoted(words[2]) + " " + quoted(words[3]);
-            return false;
-        }
-        if (arguments == 4 && !parse_integer(words[4], 1, max_hold_calls, hold)) {
-            reason = "bad hold " + quoted(words[4]) + " (1 to " + std::to_string(max_hold_calls) + ")";
-            return false;
-        }
-        panel_->click(*gauge, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<int>(hold));
-    } else if (command == "update" || command == "draw") {
-        std::vector<GaugeInstance*> gauges;
-        if (!gauges_named(gauges))
-            return false;
-        for (GaugeInstance* gauge : gauges) {
-            if (command == "update")
-                panel_->update(*gauge);
-            else
-                panel_->draw(*gauge);
-        }
-    } else if (command == "cycle") {
-        long long count = 1;
-        if (arguments > 1) {
-            reason = "cycle takes [N]";
-            return false;
-        }
-        if (arguments == 1 && !parse_integer(words[1], 0, max_cycles, count)) {
-            reason = "bad count " + quoted(words[1]);
-            return false;
-        }
-        for (long long i = 0; i < count; ++i) {
-            if (model_ != nullptr) {
-                PanelTokens tokens(*panel_);
-                model_->step(tokens);
-            }
-            panel_->cycle();
-            flush_trace();
-        }
-    } else if (command == "reload") {
-        if (arguments != 0) {
-            reason = "reload takes no arguments";
-            return false;
-        }
-        if (!reload_) {
-            reason = "this run cannot reload the module";
-            return false;
-        }
         flush_trace();
-        note_breaches();
-        panel_.reset();
-        noted_ = {};
-        std::string error;
-        panel_ = reload_(error);
-        if (panel_ == nullptr) {
-            reason = error;
+        return true;
+    }
+    reason = "unknown command " + quoted(words[0]);
+    return false;
+}
+
+bool ScenarioRunner::gauges_named(Arguments names, std::vector<GaugeInstance*>& gauges, std::string& reason)
+{
+    for (const std::string_view name : names) {
+        GaugeInstance* gauge = panel_->find_gauge(std::string(name));
+        if (gauge == nullptr) {
+            reason = "unknown gauge " + quoted(name);
             return false;
         }
-    } else if (command == "model") {
-        if (arguments != 1 || (words[1] != "on" && words[1] != "off")) {
-            reason = "model takes on or off";
+        gauges.push_back(gauge);
+    }
+    if (gauges.empty()) {
+        for (GaugeInstance& gauge : panel_->gauges())
+            gauges.push_back(&gauge);
+    }
+    return true;
+}
+
+bool ScenarioRunner::set_value(Arguments args, std::string& reason)
+{
+    const auto token = parse_scenario_integer(args[0], 0, std::numeric_limits<std::uint32_t>::max());
+    if (!token) {
+        reason = "bad token " + quoted(args[0]);
+        return false;
+    }
+    double value = 0;
+    if (!parse_double(args[1], value)) {
+        reason = "bad value " + quoted(args[1]);
+        return false;
+    }
+    panel_->tokens().set_value(static_cast<std::uint32_t>(*token), value);
+    return true;
+}
+
+bool ScenarioRunner::set_word(Arguments args, std::string& reason)
+{
+    const auto token = parse_scenario_integer(args[0], 0, std::numeric_limits<std::uint32_t>::max());
+    if (!token) {
+        reason = "bad token " + quoted(args[0]);
+        return false;
+    }
+    const auto word = parse_scenario_integer(args[1], std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::uint32_t>::max());
+    if (!word) {
+        reason = "bad word " + quoted(args[1]);
+        return false;
+    }
+    // A negative word is stored as its 32-bit two's complement.
+    panel_->tokens().set_word(static_cast<std::uint32_t>(*token), static_cast<std::uint32_t>(*word & 0xFFFFFFFF));
+    return true;
+}
+
+bool ScenarioRunner::click(Arguments args, std::string& reason)
+{
+    GaugeInstance* gauge = panel_->find_gauge(std::string(args[0]));
+    if (gauge == nullptr) {
+        reason = "unknown gauge " + quoted(args[0]);
+        return false;
+    }
+    constexpr long long low = std::numeric_limits<std::int32_t>::min();
+    constexpr long long high = std::numeric_limits<std::int32_t>::max();
+    const auto x = parse_scenario_integer(args[1], low, high);
+    const auto y = parse_scenario_integer(args[2], low, high);
+    if (!x || !y) {
+        reason = "bad point " + quoted(args[1]) + " " + quoted(args[2]);
+        return false;
+    }
+    long long hold = 1;
+    if (args.size() == 4) {
+        const auto held = parse_scenario_integer(args[3], 1, max_hold_calls);
+        if (!held) {
+            reason = "bad hold " + quoted(args[3]) + " (1 to " + std::to_string(max_hold_calls) + ")";
             return false;
         }
-        if (words[1] == "off")
-            model_.reset();
-        else if (model_ == nullptr)
-            model_ = std::make_unique<SimModel>();
-    } else {
-        reason = "unknown command " + quoted(command);
+        hold = *held;
+    }
+    panel_->click(*gauge, static_cast<std::int32_t>(*x), static_cast<std::int32_t>(*y), static_cast<int>(hold));
+    return true;
+}
+
+bool ScenarioRunner::update(Arguments args, std::string& reason)
+{
+    std::vector<GaugeInstance*> gauges;
+    if (!gauges_named(args, gauges, reason))
+        return false;
+    for (GaugeInstance* gauge : gauges)
+        panel_->update(*gauge);
+    return true;
+}
+
+bool ScenarioRunner::draw(Arguments args, std::string& reason)
+{
+    std::vector<GaugeInstance*> gauges;
+    if (!gauges_named(args, gauges, reason))
+        return false;
+    for (GaugeInstance* gauge : gauges)
+        panel_->draw(*gauge);
+    return true;
+}
+
+bool ScenarioRunner::cycle(Arguments args, std::string& reason)
+{
+    long long count = 1;
+    if (!args.empty()) {
+        const auto n = parse_scenario_integer(args[0], 0, max_cycles);
+        if (!n) {
+            reason = "bad count " + quoted(args[0]);
+            return false;
+        }
+        count = *n;
+    }
+    for (long long i = 0; i < count; ++i) {
+        if (model_ != nullptr)
+            model_->step(panel_->tokens());
+        panel_->cycle();
+        flush_trace();
+    }
+    return true;
+}
+
+bool ScenarioRunner::reload(Arguments, std::string& reason)
+{
+    if (!reload_) {
+        reason = "this run cannot reload the module";
         return false;
     }
     flush_trace();
+    note_breaches();
+    panel_.reset();
+    noted_ = {};
+    std::string error;
+    panel_ = reload_(error);
+    if (panel_ == nullptr) {
+        reason = error;
+        return false;
+    }
+    return true;
+}
+
+bool ScenarioRunner::switch_model(Arguments args, std::string& reason)
+{
+    if (args[0] == "off") {
+        model_.reset();
+    } else if (args[0] == "on") {
+        if (model_ == nullptr)
+            model_ = std::make_unique<SimModel>();
+    } else {
+        for (const Row& row : commands_) {
+            if (row.handler == &ScenarioRunner::switch_model)
+                reason = usage_error(row.command);
+        }
+        return false;
+    }
     return true;
 }
 

@@ -112,8 +112,7 @@ std::vector<std::uint32_t> tokens_read(const Panel& panel)
 
 void random_click(Panel& panel, Random& random, SoakResult& result)
 {
-    auto& gauge =
-        const_cast<GaugeInstance&>(panel.gauges()[random.below(static_cast<std::uint32_t>(panel.gauges().size()))]);
+    GaugeInstance& gauge = panel.gauges()[random.below(static_cast<std::uint32_t>(panel.gauges().size()))];
     std::int32_t x, y;
     if (!gauge.rects.empty() && random.below(4) != 0) {
         const MouseBox& box = gauge.rects[random.below(static_cast<std::uint32_t>(gauge.rects.size()))]->box;
@@ -202,22 +201,22 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         return result;
     const std::vector<std::string> fresh_looks = first_looks(*panel);
     const std::vector<std::uint32_t> tokens = tokens_read(*panel);
-    panel->set_value(773, 1.0);
+    panel->tokens().set_value(773, 1.0);
     for (long long cycle = 0; cycle < options.cycles; ++cycle) {
         for (int i = 0; i < 2; ++i) {
             const std::uint32_t token = tokens[random.below(static_cast<std::uint32_t>(tokens.size()))];
             if (random.below(3) == 0) {
-                panel->set_word(token, static_cast<std::uint32_t>(random.next()));
+                panel->tokens().set_word(token, static_cast<std::uint32_t>(random.next()));
             } else {
                 const std::uint64_t bits = random_value_bits(random);
                 double value;
                 std::memcpy(&value, &bits, sizeof value);
-                panel->set_value(token, value);
+                panel->tokens().set_value(token, value);
             }
         }
         // Power mostly on, so the units can be switched on and stay on a while.
         if (random.below(64) == 0)
-            panel->set_value(773, random.below(2) == 0 ? 0.0 : 1.0);
+            panel->tokens().set_value(773, random.below(2) == 0 ? 0.0 : 1.0);
         random_click(*panel, random, result);
         panel->cycle();
         check_trace(*panel, result);
@@ -227,11 +226,11 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
 
     for (int reload = 0; reload < options.reloads; ++reload) {
         // Drive the state away from the load's: every unit on, every mode switched.
-        panel->set_value(773, 1.0);
+        panel->tokens().set_value(773, 1.0);
         panel->cycle();
-        for (const GaugeInstance& gauge : panel->gauges()) {
+        for (GaugeInstance& gauge : panel->gauges()) {
             for (const MouseRect* rect : gauge.rects)
-                panel->click(const_cast<GaugeInstance&>(gauge), rect->box.x, rect->box.y);
+                panel->click(gauge, rect->box.x, rect->box.y);
         }
         panel->cycle();
         check_trace(*panel, result);

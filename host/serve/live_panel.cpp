@@ -146,7 +146,7 @@ bool LivePanel::load(std::string& error)
     ++loads_;
     const SimSettings settings = model_.settings();
     model_ = SimModel();
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     model_.set_avionics_power(settings.avionics_power, tokens);
     model_.set_outside_air(settings.outside_air_celsius, tokens);
     model_.set_ground_speed(settings.ground_speed_kt, tokens);
@@ -157,7 +157,7 @@ bool LivePanel::load(std::string& error)
 
 void LivePanel::take_trace()
 {
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     for (const TraceEntry& entry : panel_->take_trace()) {
         if (const auto* sent = std::get_if<EventSent>(&entry)) {
             if (!SimModel::apply_event(sent->event, tokens))
@@ -185,7 +185,7 @@ void LivePanel::cycle()
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return;
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     if (!paused_)
         model_.step(tokens);
     if (held_) {
@@ -236,7 +236,7 @@ void LivePanel::set_avionics_power(bool on)
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return;
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     model_.set_avionics_power(on, tokens);
     panel_cycle();
 }
@@ -246,7 +246,7 @@ void LivePanel::set_outside_air(double celsius)
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return;
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     model_.set_outside_air(celsius, tokens);
     panel_cycle();
 }
@@ -256,7 +256,7 @@ void LivePanel::set_ground_speed(double knots)
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return;
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     model_.set_ground_speed(knots, tokens);
     panel_cycle();
 }
@@ -266,7 +266,7 @@ void LivePanel::set_distance(double nm)
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return;
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     model_.set_distance(nm, tokens);
     panel_cycle();
 }
@@ -282,7 +282,7 @@ void LivePanel::step(int count)
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return;
-    PanelTokens tokens(*panel_);
+    TokenTable& tokens = panel_->tokens();
     for (int i = 0; i < count; ++i) {
         model_.step(tokens);
         panel_cycle();
@@ -298,13 +298,13 @@ std::uint64_t LivePanel::cycles()
 std::uint32_t LivePanel::word(std::uint32_t token)
 {
     std::lock_guard lock(mutex_);
-    return panel_ != nullptr ? panel_->word(token) : 0;
+    return panel_ != nullptr ? panel_->tokens().word(token) : 0;
 }
 
 double LivePanel::value(std::uint32_t token)
 {
     std::lock_guard lock(mutex_);
-    return panel_ != nullptr ? panel_->value(token) : 0;
+    return panel_ != nullptr ? panel_->tokens().value(token) : 0;
 }
 
 double LivePanel::picture(const std::string& gauge_name, int element)
@@ -333,13 +333,13 @@ std::string LivePanel::state_json()
         return object({field("error", json_string("no module is loaded"))});
     const Panel& p = *panel_;
     auto pair = [&](std::uint32_t active, std::uint32_t standby) {
-        return object({field("active", json_string(navcom_text(p.word(active)))),
-                       field("standby", json_string(navcom_text(p.word(standby))))});
+        return object({field("active", json_string(navcom_text(p.tokens().word(active)))),
+                       field("standby", json_string(navcom_text(p.tokens().word(standby))))});
     };
     const SimSettings& s = model_.settings();
     std::vector<std::string> fields;
     fields.push_back(field("cycle", std::to_string(cycles_)));
-    fields.push_back(field("tick", json_number(p.value(tick_token))));
+    fields.push_back(field("tick", json_number(p.tokens().value(tick_token))));
     fields.push_back(field("paused", flag(paused_)));
     fields.push_back(field("loads", std::to_string(loads_)));
     fields.push_back(field("unknown_events", std::to_string(unknown_events_)));
@@ -350,25 +350,28 @@ std::string LivePanel::state_json()
                                                field("distance_nm", json_number(model_.distance_nm())),
                                                field("inbound", flag(model_.inbound()))})));
     // What the simulator holds, as a pilot would read it.
-    fields.push_back(
-        field("radios",
-              object({field("com1", pair(23, 617)), field("nav1", pair(24, 872)), field("com2", pair(870, 871)),
-                      field("nav2", pair(27, 873)), field("adf", json_string(adf_text(p.word(16), p.word(18)))),
-                      field("xpndr", object({field("code", json_string(code_text(p.word(38)))),
-                                             field("mode", json_string(xpndr_mode_name(p.value(xpndr_mode_token))))})),
-                      field("dme", object({field("receiver", std::to_string(static_cast<std::int32_t>(p.word(355)))),
-                                           field("distance_nm", json_number(p.value(dme_distance_token))),
-                                           field("speed_kt", json_number(p.value(dme_speed_token))),
-                                           field("time_min", json_number(p.value(dme_time_token)))})),
-                      field("nav1_signal", json_number(p.value(nav1_signal_token))),
-                      field("nav2_signal", json_number(p.value(nav2_signal_token)))})));
     fields.push_back(field(
-        "autopilot",
-        object({field("master", json_number(p.value(103))), field("heading", json_number(p.value(106))),
-                field("nav", json_number(p.value(105))), field("approach", json_number(p.value(112))),
-                field("back_course", json_number(p.value(113))), field("altitude_hold", json_number(p.value(108))),
-                field("altitude_ft", json_number(p.value(109))),
-                field("vertical_speed_fpm", json_number(p.value(120)))})));
+        "radios",
+        object(
+            {field("com1", pair(23, 617)), field("nav1", pair(24, 872)), field("com2", pair(870, 871)),
+             field("nav2", pair(27, 873)),
+             field("adf", json_string(adf_text(p.tokens().word(16), p.tokens().word(18)))),
+             field("xpndr", object({field("code", json_string(code_text(p.tokens().word(38)))),
+                                    field("mode", json_string(xpndr_mode_name(p.tokens().value(xpndr_mode_token))))})),
+             field("dme", object({field("receiver", std::to_string(static_cast<std::int32_t>(p.tokens().word(355)))),
+                                  field("distance_nm", json_number(p.tokens().value(dme_distance_token))),
+                                  field("speed_kt", json_number(p.tokens().value(dme_speed_token))),
+                                  field("time_min", json_number(p.tokens().value(dme_time_token)))})),
+             field("nav1_signal", json_number(p.tokens().value(nav1_signal_token))),
+             field("nav2_signal", json_number(p.tokens().value(nav2_signal_token)))})));
+    fields.push_back(field("autopilot", object({field("master", json_number(p.tokens().value(103))),
+                                                field("heading", json_number(p.tokens().value(106))),
+                                                field("nav", json_number(p.tokens().value(105))),
+                                                field("approach", json_number(p.tokens().value(112))),
+                                                field("back_course", json_number(p.tokens().value(113))),
+                                                field("altitude_hold", json_number(p.tokens().value(108))),
+                                                field("altitude_ft", json_number(p.tokens().value(109))),
+                                                field("vertical_speed_fpm", json_number(p.tokens().value(120)))})));
     // What the gauges drew at their last draw: every picture and text.
     std::vector<std::string> gauges;
     for (const GaugeInstance& gauge : p.gauges()) {

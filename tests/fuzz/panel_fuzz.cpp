@@ -156,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.remaining_bytes() > 0) {
         const std::string step = "step " + std::to_string(++number);
         auto gauge = [&]() -> GaugeInstance& {
-            const auto& gauges = h.panel->gauges();
-            return const_cast<GaugeInstance&>(gauges[in.ConsumeIntegralInRange<std::size_t>(0, gauges.size() - 1)]);
+            auto& gauges = h.panel->gauges();
+            return gauges[in.ConsumeIntegralInRange<std::size_t>(0, gauges.size() - 1)];
         };
         auto token = [&] {
             return in.ConsumeBool() ? h.tokens[in.ConsumeIntegralInRange<std::size_t>(0, h.tokens.size() - 1)]
@@ -174,12 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint64_t bits = value_bits(in);
             double value;
             std::memcpy(&value, &bits, sizeof value);
-            h.panel->set_value(t, value);
+            h.panel->tokens().set_value(t, value);
             break;
         }
         case 1: {
             const std::uint32_t t = token();
-            h.panel->set_word(t, in.ConsumeIntegral<std::uint32_t>());
+            h.panel->tokens().set_word(t, in.ConsumeIntegral<std::uint32_t>());
             break;
         }
         case 2: {

@@ -85,10 +85,10 @@ TEST_P(LoadState, ControlBeforeTheFirstDrawSendsNothing)
     const ControlRow& row = GetParam();
     auto panel = fresh_panel();
     ASSERT_NE(panel, nullptr);
-    panel->set_value(power_token, 1.0);
-    panel->set_value(ap_engaged_token, 1.0);
-    for (const GaugeInstance& gauge : panel->gauges())
-        panel->update(const_cast<GaugeInstance&>(gauge));
+    panel->tokens().set_value(power_token, 1.0);
+    panel->tokens().set_value(ap_engaged_token, 1.0);
+    for (GaugeInstance& gauge : panel->gauges())
+        panel->update(gauge);
     GaugeInstance& gauge = *panel->find_gauge(row.gauge);
     ASSERT_NE(Panel::hit_test(gauge, row.x, row.y), nullptr) << "the point lies in no rectangle";
     panel->click(gauge, row.x, row.y);

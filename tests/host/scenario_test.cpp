@@ -55,7 +55,7 @@ protected:
     // A token's eight bytes as the host holds them.
     std::uint64_t raw(std::uint32_t token)
     {
-        const double value = runner_->panel().value(token);
+        const double value = runner_->panel().tokens().value(token);
         return raw_of(value);
     }
 
@@ -243,11 +243,11 @@ TEST_F(ScenarioTest, ReloadStartsTheModuleAndEveryTokenAtZero)
 TEST_F(ScenarioTest, ReloadKeepsTheModelOn)
 {
     run("model on\ncycle 3\n");
-    EXPECT_EQ(runner_->panel().value(1), 3.0);
+    EXPECT_EQ(runner_->panel().tokens().value(1), 3.0);
     run("reload\ncycle\n");
-    EXPECT_EQ(runner_->panel().value(1), 1.0);
+    EXPECT_EQ(runner_->panel().tokens().value(1), 1.0);
     run("model off\ncycle\n");
-    EXPECT_EQ(runner_->panel().value(1), 1.0) << "no clock without the model";
+    EXPECT_EQ(runner_->panel().tokens().value(1), 1.0) << "no clock without the model";
 }
 
 }  // namespace

@@ -76,25 +76,26 @@ void press(Panel& panel, const Press& button)
 void next_state(Panel& panel, int frame)
 {
     for (const std::uint32_t token : navcom_word_tokens)
-        panel.set_word(token, random_digits(10));
-    panel.set_word(16, random_digits(10));
-    panel.set_word(18, random_digits(10));
-    panel.set_word(38, random_digits(8));
-    panel.set_word(355, 1 + static_cast<std::uint32_t>(random_below(2)));
-    panel.set_value(372, random_below(2000) / 10.0);         // DME distance, nm
-    panel.set_value(373, random_below(400));                 // speed to the station, kt
-    panel.set_value(374, random_below(100));                 // time to the station, min
-    panel.set_value(832, random_below(200));                 // ground speed, m/s
-    panel.set_value(350, (random_below(121) - 60) / 256.0);  // outside air: the gauge shows 256 times the token
-    panel.set_value(109, random_below(1000) * 100);
-    panel.set_value(120, (random_below(199) - 99) * 100);
+        panel.tokens().set_word(token, random_digits(10));
+    panel.tokens().set_word(16, random_digits(10));
+    panel.tokens().set_word(18, random_digits(10));
+    panel.tokens().set_word(38, random_digits(8));
+    panel.tokens().set_word(355, 1 + static_cast<std::uint32_t>(random_below(2)));
+    panel.tokens().set_value(372, random_below(2000) / 10.0);  // DME distance, nm
+    panel.tokens().set_value(373, random_below(400));          // speed to the station, kt
+    panel.tokens().set_value(374, random_below(100));          // time to the station, min
+    panel.tokens().set_value(832, random_below(200));          // ground speed, m/s
+    panel.tokens().set_value(350,
+                             (random_below(121) - 60) / 256.0);  // outside air: the gauge shows 256 times the token
+    panel.tokens().set_value(109, random_below(1000) * 100);
+    panel.tokens().set_value(120, (random_below(199) - 99) * 100);
     for (const std::uint32_t token : light_tokens)
-        panel.set_value(token, random_below(2));
+        panel.tokens().set_value(token, random_below(2));
     if (random_below(8) == 0)
         press(panel, scale_switches[random_below(std::size(scale_switches))]);
     // A power failure switches every unit off until its ON is pressed again.
     const bool failing = frame % power_failure_every == 0;
-    panel.set_value(773, failing ? 0 : 1);
+    panel.tokens().set_value(773, failing ? 0 : 1);
     if (frame % power_failure_every == 1) {
         for (const Press& button : on_buttons)
             press(panel, button);
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
         return fail(error.c_str());
     Panel panel(std::move(module));
     panel.record_draws(false);
-    panel.set_value(773, 1);
+    panel.tokens().set_value(773, 1);
     panel.cycle();
     for (const Press& button : on_buttons)
         press(panel, button);

@@ -161,10 +161,9 @@ protected:
     void exercise_everything()
     {
         panel_.cycle();
-        for (const host::GaugeInstance& g : panel_.gauges()) {
+        for (host::GaugeInstance& g : panel_.gauges()) {
             for (const MouseRect* rect : g.rects) {
-                panel_.click(const_cast<host::GaugeInstance&>(g), rect->box.x + rect->box.w / 2,
-                             rect->box.y + rect->box.h / 2);
+                panel_.click(g, rect->box.x + rect->box.w / 2, rect->box.y + rect->box.h / 2);
                 panel_.cycle();
             }
         }

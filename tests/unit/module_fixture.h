@@ -54,8 +54,8 @@ protected:
     void update(const std::string& name) { panel_.update(gauge(name)); }
     void draw(const std::string& name) { panel_.draw(gauge(name)); }
     void click(const std::string& name, int x, int y, int hold = 1) { panel_.click(gauge(name), x, y, hold); }
-    void set(std::uint32_t token, double value) { panel_.set_value(token, value); }
-    void set_word(std::uint32_t token, std::uint32_t word) { panel_.set_word(token, word); }
+    void set(std::uint32_t token, double value) { panel_.tokens().set_value(token, value); }
+    void set_word(std::uint32_t token, std::uint32_t word) { panel_.tokens().set_word(token, word); }
 
     // What the module did since the last call, as trace lines.
     std::vector<std::string> trace()
