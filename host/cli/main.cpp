@@ -1,13 +1,12 @@
 // vindrel-host: loads a Vindrel module as the simulator would and drives it.
-#include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/panel/fpu_setting.h"
+#include "host/parse/numbers.h"
 #include "host/run/readout_sweep.h"
 #include "host/run/scenario.h"
 #include "host/run/soak.h"
@@ -67,30 +66,45 @@ const char usage[] =
     "                up, zero) set on every call into the module, as a simulator may leave them\n"
     "  --relocate    Windows host: reserve the module's preferred base first, so it loads elsewhere\n";
 
+// soak's options, each a whole number with its own limit.
+struct SoakOption {
+    const char* name;
+    long long high;
+    void (*store)(SoakOptions& options, long long value);
+};
+
+// A run is bounded so that it ends: about a day of cycles, a million reloads.
+constexpr long long max_soak_cycles = 1000000000000;
+constexpr long long max_soak_reloads = 1000000;
+
+const SoakOption soak_options[] = {
+    {"--cycles", max_soak_cycles, [](SoakOptions& o, long long v) { o.cycles = v; }},
+    {"--seed", max_soak_cycles, [](SoakOptions& o, long long v) { o.seed = static_cast<std::uint64_t>(v); }},
+    {"--reloads", max_soak_reloads, [](SoakOptions& o, long long v) { o.reloads = static_cast<int>(v); }},
+    {"--check-memory", 1, [](SoakOptions& o, long long v) { o.check_memory = v == 1; }},
+};
+
 int soak_command(const std::string& module_path, const std::vector<std::string>& args)
 {
     SoakOptions options;
     for (std::size_t i = 0; i < args.size(); i += 2) {
         const std::string& name = args[i];
-        char* end = nullptr;
-        const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
-        const unsigned long long value = std::strtoull(text, &end, 10);
-        if (*text == '\0' || *end != '\0' || value > 1000000000000ull) {
+        const std::string text = i + 1 < args.size() ? args[i + 1] : "";
+        const auto value = parse_integer(text, 0, max_soak_cycles);
+        if (!value) {
             std::cerr << "vindrel-host: " << name << " needs a whole number\n" << usage;
             return exit_usage;
         }
-        if (name == "--cycles")
-            options.cycles = static_cast<long long>(value);
-        else if (name == "--seed")
-            options.seed = value;
-        else if (name == "--reloads" && value <= 1000000)
-            options.reloads = static_cast<int>(value);
-        else if (name == "--check-memory" && value <= 1)
-            options.check_memory = value == 1;
-        else {
+        const SoakOption* option = nullptr;
+        for (const SoakOption& o : soak_options) {
+            if (name == o.name && *value <= o.high)
+                option = &o;
+        }
+        if (option == nullptr) {
             std::cerr << "vindrel-host: unknown soak option " << name << "\n" << usage;
             return exit_usage;
         }
+        option->store(options, *value);
     }
     return run_soak(module_path, options, std::cout).held() ? 0 : exit_failure;
 }
@@ -120,13 +134,11 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
 {
     bool broken = false;
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!read_scenario_file(file, text)) {
             std::cerr << "vindrel-host: cannot open scenario " << file << "\n";
             return exit_failure;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         std::string error;
         auto panel = load_panel(host, error);
         if (panel == nullptr) {
@@ -135,7 +147,7 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
         }
         ScenarioRunner runner(std::move(panel), reloader(host), std::cout);
         ScenarioError bad;
-        const bool ok = runner.run_text(text.str(), bad);
+        const bool ok = runner.run_text(text, bad);
         std::cout.flush();
         for (const ScenarioBreach& breach : runner.breaches()) {
             std::cerr << file << ":" << breach.line << ": the module broke the host contract: " << breach.description
@@ -181,11 +193,12 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
         } else if (args[i] == "--out") {
             out = value;
         } else if (args[i] == "--scale") {
-            if (value.size() != 1 || value[0] < '1' || value[0] > '0' + max_scale) {
+            const auto parsed = parse_integer(value, 1, max_scale);
+            if (!parsed) {
                 std::cerr << "vindrel-host: --scale takes 1 to " << max_scale << "\n";
                 return exit_usage;
             }
-            scale = value[0] - '0';
+            scale = static_cast<int>(*parsed);
         } else {
             std::cerr << "vindrel-host: unknown render option " << args[i] << "\n" << usage;
             return exit_usage;
@@ -206,15 +219,13 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     std::ostringstream discarded;
     ScenarioRunner runner(std::move(panel), reloader(host), discarded);
     if (!scenario.empty()) {
-        std::ifstream in(scenario, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!read_scenario_file(scenario, text)) {
             std::cerr << "vindrel-host: cannot open scenario " << scenario << "\n";
             return exit_failure;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         ScenarioError bad;
-        if (!runner.run_text(text.str(), bad)) {
+        if (!runner.run_text(text, bad)) {
             std::cerr << scenario << ":" << bad.line << ": " << bad.reason << "\n";
             return exit_bad_scenario;
         }
@@ -247,13 +258,12 @@ int serve_command(const std::string& module_path, const std::string& resource_di
             options.address = value;
         } else if (args[i] == "--port") {
             constexpr int max_port = 65535;
-            const bool digits =
-                !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || std::stoi(value) > max_port) {
+            const auto port = parse_integer(value, 0, max_port);
+            if (!port) {
                 std::cerr << "vindrel-host: --port takes 0 to " << max_port << "\n";
                 return exit_usage;
             }
-            options.port = std::stoi(value);
+            options.port = static_cast<int>(*port);
         } else {
             std::cerr << "vindrel-host: unknown serve option " << args[i] << "\n" << usage;
             return exit_usage;

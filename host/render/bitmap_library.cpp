@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/parse/numbers.h"
 #include "host/pe/pe_resources.h"
 
 #ifndef VINDREL_RESOURCE_DIR
@@ -97,14 +98,9 @@ std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, cons
             return std::nullopt;
         }
         file = file.substr(1, file.size() - 2);
-        std::size_t used = 0;
-        unsigned long id = 0;
-        try {
-            id = std::stoul(id_text, &used, 0);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != id_text.size() || id > 0xFFFF) {
+        constexpr long long largest_id = 0xFFFF;
+        const auto id = parse_integer(id_text, 0, largest_id, IntegerDigits::decimal_or_hex);
+        if (!id) {
             error = script + ":" + std::to_string(number) + ": bad bitmap id " + id_text;
             return std::nullopt;
         }
@@ -117,7 +113,7 @@ std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, cons
             error = resource_dir + "/" + file + ": no BM file header";
             return std::nullopt;
         }
-        stored.emplace(static_cast<std::uint32_t>(id),
+        stored.emplace(static_cast<std::uint32_t>(*id),
                        std::vector<std::uint8_t>(bytes.begin() + bmp_file_header_bytes, bytes.end()));
     }
     return stored;

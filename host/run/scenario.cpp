@@ -1,7 +1,9 @@
 #include "host/run/scenario.h"
 
 #include <charconv>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include "host/parse/numbers.h"
@@ -122,6 +124,17 @@ const ScenarioRunner::Row ScenarioRunner::commands_[] = {
     {{"reload", "", 0, 0}, &ScenarioRunner::reload},
     {{"model", "on|off", 1, 1}, &ScenarioRunner::switch_model},
 };
+
+bool read_scenario_file(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = whole.str();
+    return true;
+}
 
 std::vector<ScenarioCommand> scenario_commands()
 {

@@ -36,6 +36,9 @@ struct ScenarioBreach {
     int count = 0;
 };
 
+// A scenario file's whole text; false when it cannot be read.
+bool read_scenario_file(const std::string& path, std::string& text);
+
 // One command of the scenario language: its name, the arguments it takes as
 // its usage shows them, and how many. The runner's table of these, each row
 // with its handler, is the language: the usage errors, this file's command

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "host/parse/numbers.h"
 #include "host/serve/click_sounds.h"
 #include "host/serve/live_panel.h"
 #include "host/serve/web_assets.h"
@@ -75,48 +76,6 @@ bool path_stays_inside(const std::string& path)
     return true;
 }
 
-bool parse_int(const std::string& text, long long low, long long high, long long& out)
-{
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, out);
-    return !text.empty() && error == std::errc() && stop == end && out >= low && out <= high;
-}
-
-bool parse_number(const std::string& text, double low, double high, double& out)
-{
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, out);
-    return !text.empty() && error == std::errc() && stop == end && std::isfinite(out) && out >= low && out <= high;
-}
-
-// The request's parameters must all be among `allowed`, each at most once.
-bool only_params(const httplib::Request& req, std::initializer_list<const char*> allowed, std::string& why)
-{
-    for (const auto& [name, value] : req.params) {
-        bool known = false;
-        for (const char* a : allowed)
-            known = known || name == a;
-        if (!known) {
-            why = "unknown parameter " + name;
-            return false;
-        }
-        if (req.params.count(name) > 1) {
-            why = "parameter " + name + " given twice";
-            return false;
-        }
-    }
-    return true;
-}
-
-const WebAsset* find_asset(const char* name)
-{
-    for (std::size_t i = 0; i < web_asset_count; ++i) {
-        if (std::string_view(web_assets[i].name) == name)
-            return &web_assets[i];
-    }
-    return nullptr;
-}
-
 // Blocks SIGINT and SIGTERM in every thread but the one that waits for them.
 class StopSignals {
 public:
@@ -133,6 +92,332 @@ public:
 private:
     sigset_t set_{}, previous_{};
 };
+
+// ---------------------------------------------------------------------------
+// The routes
+//
+// Every request the page makes is a row: its method, its path, the
+// parameters it may carry and a handler. The loop in add_routes checks what
+// every row shares before the handler runs: only the row's parameters, each
+// at most once, each within its limits, and those a row needs all there.
+// A handler does only its own job, with the values already read.
+
+enum class Method { get, post };
+
+// What a parameter holds, and so how it is read and what its message says.
+enum class ParameterKind {
+    integer,  // a whole number from low to high: "scale takes 1 to 3"
+    count,    // any whole number from 0, which only defeats caches: "n takes a count"
+    decimal,  // a number in `unit` from low to high: "oat takes degrees Celsius from -60 to 60"
+    choice,   // one of two words: "power takes on or off"
+    name,     // any text, judged by the handler (a gauge's name)
+};
+
+struct Parameter {
+    const char* name;
+    ParameterKind kind;
+    double low = 0, high = 0;
+    const char* unit = "";                        // decimal
+    const char* choices[2] = {nullptr, nullptr};  // choice
+};
+
+// The page's cache-defeating count may be any whole number a double holds exactly.
+constexpr long long largest_count = 1ll << 53;
+// A press point well past every gauge's edge.
+constexpr int press_reach = 10000;
+
+constexpr Parameter scale_parameter{"scale", ParameterKind::integer, frame_scale_low, frame_scale_high};
+constexpr Parameter count_parameter{"n", ParameterKind::count, 0, largest_count};
+constexpr Parameter gauge_parameter{"gauge", ParameterKind::name};
+constexpr Parameter x_parameter{"x", ParameterKind::integer, -press_reach, press_reach};
+constexpr Parameter y_parameter{"y", ParameterKind::integer, -press_reach, press_reach};
+constexpr Parameter power_parameter{"power", ParameterKind::choice, 0, 0, "", {"on", "off"}};
+constexpr Parameter oat_parameter{"oat", ParameterKind::decimal, outside_air_low_celsius, outside_air_high_celsius,
+                                  "degrees Celsius"};
+constexpr Parameter speed_parameter{"speed", ParameterKind::decimal, 0, ground_speed_high_kt, "knots"};
+constexpr Parameter distance_parameter{"distance", ParameterKind::decimal, 0, distance_high_nm, "nautical miles"};
+constexpr Parameter clock_parameter{"clock", ParameterKind::choice, 0, 0, "", {"run", "pause"}};
+constexpr Parameter steps_parameter{"count", ParameterKind::integer, 1, max_steps_at_once};
+
+// Which of a row's parameters a request must give.
+enum class Needs {
+    any,           // none, some or all
+    all,           // every one: "press takes gauge, x and y"
+    one_at_least,  // at least one: "control takes power, oat, speed, distance or clock"
+};
+
+// The parameters of a request as read: numbers and words by name.
+class Values {
+public:
+    bool has(std::string_view name) const { return find(name) != nullptr; }
+    double number(std::string_view name, double otherwise) const
+    {
+        const Value* value = find(name);
+        return value != nullptr ? value->number : otherwise;
+    }
+    std::string text(std::string_view name) const
+    {
+        const Value* value = find(name);
+        return value != nullptr ? value->text : std::string();
+    }
+    void add(const char* name, double number, const std::string& text) { values_.push_back({name, number, text}); }
+
+private:
+    struct Value {
+        const char* name;
+        double number;
+        std::string text;
+    };
+    const Value* find(std::string_view name) const
+    {
+        for (const Value& value : values_) {
+            if (name == value.name)
+                return &value;
+        }
+        return nullptr;
+    }
+    std::vector<Value> values_;
+};
+
+struct Route;
+using Handler = void (*)(const Route& route, LivePanel& live, const Values& values, const httplib::Request& req,
+                         httplib::Response& res);
+
+struct Route {
+    Method method;
+    const char* path;  // a fixed path, or a pattern of cpp-httplib's
+    std::vector<const Parameter*> parameters;
+    Needs needs;
+    Handler handler;
+    const char* name = "";   // the action in a message: "press", "control"
+    const char* asset = "";  // a page's file
+};
+
+// "gauge, x and y", "power, oat, speed, distance or clock".
+std::string listed(const std::vector<const Parameter*>& parameters, const char* last_joint)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == parameters.size() ? last_joint : ", ";
+        text += parameters[i]->name;
+    }
+    return text;
+}
+
+std::string limit(double value)
+{
+    return std::to_string(static_cast<long long>(value));
+}
+
+// What a parameter takes, from its own limits: "scale takes 1 to 3".
+std::string takes(const Parameter& parameter)
+{
+    std::string text = std::string(parameter.name) + " takes ";
+    switch (parameter.kind) {
+    case ParameterKind::integer:
+        return text + limit(parameter.low) + " to " + limit(parameter.high);
+    case ParameterKind::count:
+        return text + "a count";
+    case ParameterKind::decimal:
+        return text + parameter.unit + " from " + limit(parameter.low) + " to " + limit(parameter.high);
+    case ParameterKind::choice:
+        return text + parameter.choices[0] + " or " + parameter.choices[1];
+    case ParameterKind::name:
+        break;
+    }
+    return text + "a name";
+}
+
+// Reads one parameter's text by its kind; false where it lies outside its limits.
+bool read_value(const Parameter& parameter, const std::string& text, Values& values)
+{
+    switch (parameter.kind) {
+    case ParameterKind::integer:
+    case ParameterKind::count: {
+        const auto value =
+            parse_integer(text, static_cast<long long>(parameter.low), static_cast<long long>(parameter.high));
+        if (value)
+            values.add(parameter.name, static_cast<double>(*value), text);
+        return value.has_value();
+    }
+    case ParameterKind::decimal: {
+        const auto value = parse_decimal(text, parameter.low, parameter.high);
+        if (value)
+            values.add(parameter.name, *value, text);
+        return value.has_value();
+    }
+    case ParameterKind::choice:
+        if (text != parameter.choices[0] && text != parameter.choices[1])
+            return false;
+        values.add(parameter.name, 0, text);
+        return true;
+    case ParameterKind::name:
+        values.add(parameter.name, 0, text);
+        return true;
+    }
+    return false;
+}
+
+// What every row shares, checked before its handler and before anything
+// changes: nothing but its parameters, each once and within its limits, and
+// those the row needs.
+bool read_values(const Route& route, const httplib::Request& req, Values& values, std::string& why)
+{
+    for (const auto& [name, value] : req.params) {
+        bool known = false;
+        for (const Parameter* parameter : route.parameters)
+            known = known || name == parameter->name;
+        if (!known) {
+            why = "unknown parameter " + name;
+            return false;
+        }
+        if (req.params.count(name) > 1) {
+            why = "parameter " + name + " given twice";
+            return false;
+        }
+    }
+    const std::string needed =
+        std::string(route.name) + " takes " + listed(route.parameters, route.needs == Needs::all ? " and " : " or ");
+    if (route.needs == Needs::one_at_least && req.params.empty()) {
+        why = needed;
+        return false;
+    }
+    for (const Parameter* parameter : route.parameters) {
+        if (!req.has_param(parameter->name)) {
+            if (route.needs != Needs::all)
+                continue;
+            why = needed;
+            return false;
+        }
+        if (!read_value(*parameter, req.get_param_value(parameter->name), values)) {
+            why = route.needs == Needs::all ? needed : takes(*parameter);
+            return false;
+        }
+    }
+    return true;
+}
+
+const WebAsset* find_asset(const char* name)
+{
+    for (std::size_t i = 0; i < web_asset_count; ++i) {
+        if (std::string_view(web_assets[i].name) == name)
+            return &web_assets[i];
+    }
+    return nullptr;
+}
+
+void page(const Route& route, LivePanel&, const Values&, const httplib::Request&, httplib::Response& res)
+{
+    const WebAsset* asset = find_asset(route.asset);
+    if (asset == nullptr)
+        return refuse(res, 404, "no such page");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::string(asset->body), asset->content_type);
+}
+
+void frame(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+{
+    std::vector<std::uint8_t> png;
+    std::string why;
+    if (!live.frame_png(static_cast<int>(values.number("scale", default_frame_scale)), png, why))
+        return refuse(res, 500, why);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::string(png.begin(), png.end()), "image/png");
+}
+
+void state(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+{
+    send_json(res, live.state_json());
+}
+
+void mouse_map(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+{
+    send_json(res, live.map_json());
+}
+
+void sound(const Route&, LivePanel&, const Values&, const httplib::Request& req, httplib::Response& res)
+{
+    const std::vector<std::uint8_t> wav = click_wav(req.matches[1].str());
+    if (wav.empty())
+        return refuse(res, 404, "no such sound");
+    res.set_header("Cache-Control", "max-age=3600");
+    res.set_content(std::string(wav.begin(), wav.end()), "audio/wav");
+}
+
+void press(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+{
+    std::string why;
+    const int x = static_cast<int>(values.number("x", 0)), y = static_cast<int>(values.number("y", 0));
+    if (!live.press(values.text("gauge"), x, y, why))
+        return refuse(res, 400, why);
+    send_json(res, live.state_json());
+}
+
+void release(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+{
+    live.release();
+    send_json(res, live.state_json());
+}
+
+void control(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+{
+    if (values.has("power"))
+        live.set_avionics_power(values.text("power") == "on");
+    if (values.has("oat"))
+        live.set_outside_air(values.number("oat", 0));
+    if (values.has("speed"))
+        live.set_ground_speed(values.number("speed", 0));
+    if (values.has("distance"))
+        live.set_distance(values.number("distance", 0));
+    if (values.has("clock"))
+        live.set_paused(values.text("clock") == "pause");
+    send_json(res, live.state_json());
+}
+
+void step(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+{
+    live.step(static_cast<int>(values.number("count", 1)));
+    send_json(res, live.state_json());
+}
+
+void reset(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+{
+    std::string why;
+    if (!live.reset(why))
+        return refuse(res, 500, why);
+    send_json(res, live.state_json());
+}
+
+const std::vector<const Parameter*> no_parameters;
+const std::vector<const Parameter*> frame_parameters = {&scale_parameter, &count_parameter};
+const std::vector<const Parameter*> state_parameters = {&count_parameter};
+const std::vector<const Parameter*> press_parameters = {&gauge_parameter, &x_parameter, &y_parameter};
+const std::vector<const Parameter*> control_parameters = {&power_parameter, &oat_parameter, &speed_parameter,
+                                                          &distance_parameter, &clock_parameter};
+const std::vector<const Parameter*> step_parameters = {&steps_parameter};
+
+constexpr const char* sound_path = R"(/sound/([A-Za-z0-9]{1,16}\.(wav|WAV)))";
+
+// Every request the server answers; anything else is a 404 or a 405.
+// clang-format off
+const Route routes[] = {
+    // method        path           parameters          needs                handler    name       asset
+    {Method::get,  "/",            no_parameters,      Needs::any,          page,      "",        "index.html"},
+    {Method::get,  "/index.html",  no_parameters,      Needs::any,          page,      "",        "index.html"},
+    {Method::get,  "/app.js",      no_parameters,      Needs::any,          page,      "",        "app.js"},
+    {Method::get,  "/style.css",   no_parameters,      Needs::any,          page,      "",        "style.css"},
+    {Method::get,  "/frame.png",   frame_parameters,   Needs::any,          frame},
+    {Method::get,  "/state",       state_parameters,   Needs::any,          state},
+    {Method::get,  "/map.json",    no_parameters,      Needs::any,          mouse_map},
+    {Method::get,  sound_path,     no_parameters,      Needs::any,          sound},
+    {Method::post, "/press",       press_parameters,   Needs::all,          press,     "press"},
+    {Method::post, "/release",     no_parameters,      Needs::any,          release},
+    {Method::post, "/control",     control_parameters, Needs::one_at_least, control,   "control"},
+    {Method::post, "/step",        step_parameters,    Needs::any,          step},
+    {Method::post, "/reset",       no_parameters,      Needs::any,          reset},
+};
+// clang-format on
 
 void add_routes(httplib::Server& server, LivePanel& live)
 {
@@ -154,140 +439,19 @@ void add_routes(httplib::Server& server, LivePanel& live)
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         refuse(res, 500, "internal error");
     });
-
-    // The page's files, by fixed name only.
-    const struct {
-        const char* route;
-        const char* asset;
-    } pages[] = {
-        {"/", "index.html"}, {"/index.html", "index.html"}, {"/app.js", "app.js"}, {"/style.css", "style.css"}};
-    for (const auto& page : pages) {
-        const WebAsset* asset = find_asset(page.asset);
-        if (asset == nullptr)
-            continue;
-        server.Get(page.route, [asset](const httplib::Request& req, httplib::Response& res) {
+    for (const Route& route : routes) {
+        auto answer = [&route, &live](const httplib::Request& req, httplib::Response& res) {
+            Values values;
             std::string why;
-            if (!only_params(req, {}, why))
+            if (!read_values(route, req, values, why))
                 return refuse(res, 400, why);
-            res.set_header("Cache-Control", "no-store");
-            res.set_content(std::string(asset->body), asset->content_type);
-        });
+            route.handler(route, live, values, req, res);
+        };
+        if (route.method == Method::get)
+            server.Get(route.path, answer);
+        else
+            server.Post(route.path, answer);
     }
-
-    server.Get("/frame.png", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {"scale", "n"}, why))
-            return refuse(res, 400, why);
-        long long scale = default_frame_scale, n = 0;
-        if (req.has_param("scale") &&
-            !parse_int(req.get_param_value("scale"), frame_scale_low, frame_scale_high, scale))
-            return refuse(res, 400, "scale takes 1 to 3");
-        // n only defeats caches; any count will do.
-        if (req.has_param("n") && !parse_int(req.get_param_value("n"), 0, 1ll << 53, n))
-            return refuse(res, 400, "n takes a count");
-        std::vector<std::uint8_t> png;
-        if (!live.frame_png(static_cast<int>(scale), png, why))
-            return refuse(res, 500, why);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(std::string(png.begin(), png.end()), "image/png");
-    });
-
-    server.Get("/state", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {"n"}, why))
-            return refuse(res, 400, why);
-        send_json(res, live.state_json());
-    });
-
-    server.Get("/map.json", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {}, why))
-            return refuse(res, 400, why);
-        send_json(res, live.map_json());
-    });
-
-    server.Get(R"(/sound/([A-Za-z0-9]{1,16}\.(wav|WAV)))", [](const httplib::Request& req, httplib::Response& res) {
-        const std::vector<std::uint8_t> wav = click_wav(req.matches[1].str());
-        if (wav.empty())
-            return refuse(res, 404, "no such sound");
-        res.set_header("Cache-Control", "max-age=3600");
-        res.set_content(std::string(wav.begin(), wav.end()), "audio/wav");
-    });
-
-    server.Post("/press", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {"gauge", "x", "y"}, why))
-            return refuse(res, 400, why);
-        long long x = 0, y = 0;
-        constexpr long long far = 10000;  // well past every gauge's edge
-        if (!req.has_param("gauge") || !parse_int(req.get_param_value("x"), -far, far, x) ||
-            !parse_int(req.get_param_value("y"), -far, far, y))
-            return refuse(res, 400, "press takes gauge, x and y");
-        if (!live.press(req.get_param_value("gauge"), static_cast<int>(x), static_cast<int>(y), why))
-            return refuse(res, 400, why);
-        send_json(res, live.state_json());
-    });
-
-    server.Post("/release", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {}, why))
-            return refuse(res, 400, why);
-        live.release();
-        send_json(res, live.state_json());
-    });
-
-    server.Post("/control", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {"power", "oat", "speed", "distance", "clock"}, why))
-            return refuse(res, 400, why);
-        if (req.params.empty())
-            return refuse(res, 400, "control takes power, oat, speed, distance or clock");
-        // Check everything before changing anything.
-        const std::string power = req.get_param_value("power"), clock = req.get_param_value("clock");
-        if (req.has_param("power") && power != "on" && power != "off")
-            return refuse(res, 400, "power takes on or off");
-        if (req.has_param("clock") && clock != "run" && clock != "pause")
-            return refuse(res, 400, "clock takes run or pause");
-        double oat = 0, speed = 0, distance = 0;
-        if (req.has_param("oat") &&
-            !parse_number(req.get_param_value("oat"), outside_air_low_celsius, outside_air_high_celsius, oat))
-            return refuse(res, 400, "oat takes degrees Celsius from -60 to 60");
-        if (req.has_param("speed") && !parse_number(req.get_param_value("speed"), 0, ground_speed_high_kt, speed))
-            return refuse(res, 400, "speed takes knots from 0 to 400");
-        if (req.has_param("distance") && !parse_number(req.get_param_value("distance"), 0, distance_high_nm, distance))
-            return refuse(res, 400, "distance takes nautical miles from 0 to 200");
-        if (req.has_param("power"))
-            live.set_avionics_power(power == "on");
-        if (req.has_param("oat"))
-            live.set_outside_air(oat);
-        if (req.has_param("speed"))
-            live.set_ground_speed(speed);
-        if (req.has_param("distance"))
-            live.set_distance(distance);
-        if (req.has_param("clock"))
-            live.set_paused(clock == "pause");
-        send_json(res, live.state_json());
-    });
-
-    server.Post("/step", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {"count"}, why))
-            return refuse(res, 400, why);
-        long long count = 1;
-        if (req.has_param("count") && !parse_int(req.get_param_value("count"), 1, max_steps_at_once, count))
-            return refuse(res, 400, "count takes 1 to 180");
-        live.step(static_cast<int>(count));
-        send_json(res, live.state_json());
-    });
-
-    server.Post("/reset", [&live](const httplib::Request& req, httplib::Response& res) {
-        std::string why;
-        if (!only_params(req, {}, why))
-            return refuse(res, 400, why);
-        if (!live.reset(why))
-            return refuse(res, 500, why);
-        send_json(res, live.state_json());
-    });
 }
 
 }  // namespace
