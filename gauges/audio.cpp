@@ -11,8 +11,6 @@ namespace vindrel {
 namespace {
 
 // Tokens: the simulator's selection state, one per button. Not in strip order.
-constexpr std::uint32_t audio_com1_token = 874;
-constexpr std::uint32_t audio_com2_token = 875;
 constexpr std::uint32_t audio_com_both_token = 876;
 constexpr std::uint32_t audio_nav1_token = 877;
 constexpr std::uint32_t audio_nav2_token = 878;
@@ -73,8 +71,8 @@ extern AudioElements audio_elements;
 constinit AudioElements audio_elements = {
     //                                                x    y   token                 callback
     static_image(audio_header, audio_background_bmp, 0,   0,                                             &audio_elements.com1.header),
-    icon(audio_header, audio_com1_bmp,                0,   13, audio_com1_token,     audio_button_light, &audio_elements.com2.header),
-    icon(audio_header, audio_com2_bmp,                35,  13, audio_com2_token,     audio_button_light, &audio_elements.com_both.header),
+    icon(audio_header, audio_com1_bmp,                0,   13, com1_sel_token,       audio_button_light, &audio_elements.com2.header),
+    icon(audio_header, audio_com2_bmp,                35,  13, com2_sel_token,       audio_button_light, &audio_elements.com_both.header),
     icon(audio_header, audio_com_both_bmp,            66,  13, audio_com_both_token, audio_button_light, &audio_elements.nav1.header),
     icon(audio_header, audio_nav1_bmp,                95,  13, audio_nav1_token,     audio_button_light, &audio_elements.nav2.header),
     icon(audio_header, audio_nav2_bmp,                127, 13, audio_nav2_token,     audio_button_light, &audio_elements.marker.header),

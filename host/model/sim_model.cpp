@@ -87,15 +87,17 @@ int wrap(int value, int low, int high)
 struct EventRow;
 using Effect = void (*)(TokenTable& tokens, const EventRow& row);
 
+// One row form for every event: the effect reads the fields it needs and
+// the table leaves the others 0.
 struct EventRow {
     std::uint32_t event;
     const char* name;
     Effect effect;
-    std::uint32_t token;        // the token it changes
-    std::uint32_t partner = 0;  // the other token it reads or changes
-    int amount = 0;             // a step: +1 up, -1 down, or the step of a reference
-    int shift = 0;              // the digit's place in a BCD word
-    double low = 0, high = 0;   // the limits of a reference
+    std::uint32_t token;    // the token it changes
+    std::uint32_t partner;  // the other token it reads or changes
+    int amount;             // a step: +1 up, -1 down, or the step of a reference
+    int shift;              // the digit's place in a BCD word
+    double low, high;       // the limits of a reference
 };
 
 // A frequency outside the band (a fresh token reads 100.00) is first brought
@@ -143,8 +145,6 @@ void swap_words(TokenTable& t, const EventRow& row)
 // and wraps there; tens, units and the knob's tenths wrap 0 to 9 on their own.
 constexpr int adf_low_hundreds = 2;
 constexpr int adf_high_hundreds = 17;
-constexpr std::uint32_t adf_main_token = 16;
-constexpr std::uint32_t adf_ext_token = 18;
 
 struct AdfDigits {
     int hundreds, tens, units, tenths;
@@ -234,99 +234,79 @@ void step_reference(TokenTable& t, const EventRow& row)
 // the gauges show: the module's own ON flags light them.
 void no_token_effect(TokenTable&, const EventRow&) {}
 
-constexpr double ap_altitude_low_ft = 0, ap_altitude_high_ft = 99999;
-constexpr double ap_vertical_low_fpm = -9999, ap_vertical_high_fpm = 9999;
-constexpr int ap_reference_step = 100;
+constexpr double ap_altitude_min_ft = 0, ap_altitude_max_ft = 99999;
+constexpr double ap_vertical_speed_min_fpm = -9999, ap_vertical_speed_max_fpm = 9999;
+constexpr int ap_reference_step = 100;  // ft, and ft/min
+constexpr std::uint32_t no_token = 0;
 
 // Every event a gauge sends, grouped by the unit that sends it.
+// clang-format off
 const EventRow event_table[] = {
+    // event                       name                      effect            token                    partner             amount  shift low                        high
     // NAV/COM 1: knob halves step the standby frequencies, STBY swaps.
-    {0x10065, "COM1 whole up", com_whole, 617, 0, +1},
-    {0x10064, "COM1 whole down", com_whole, 617, 0, -1},
-    {0x10067, "COM1 fraction up", com_fraction, 617, 0, +1},
-    {0x10066, "COM1 fraction down", com_fraction, 617, 0, -1},
-    {0x10344, "COM1 transfer", swap_words, 23, 617},
-    {0x10069, "NAV1 whole up", nav_whole, 872, 0, +1},
-    {0x10068, "NAV1 whole down", nav_whole, 872, 0, -1},
-    {0x1006B, "NAV1 fraction up", nav_fraction, 872, 0, +1},
-    {0x1006A, "NAV1 fraction down", nav_fraction, 872, 0, -1},
-    {0x10390, "NAV1 transfer", swap_words, 24, 872},
+    {com1_whole_up_event,          "COM1 whole up",          com_whole,        com1_standby_token,      no_token,           +1,     0,    0,                         0},
+    {com1_whole_down_event,        "COM1 whole down",        com_whole,        com1_standby_token,      no_token,           -1,     0,    0,                         0},
+    {com1_fraction_up_event,       "COM1 fraction up",       com_fraction,     com1_standby_token,      no_token,           +1,     0,    0,                         0},
+    {com1_fraction_down_event,     "COM1 fraction down",     com_fraction,     com1_standby_token,      no_token,           -1,     0,    0,                         0},
+    {com1_transfer_event,          "COM1 transfer",          swap_words,       com1_active_token,       com1_standby_token, 0,      0,    0,                         0},
+    {nav1_whole_up_event,          "NAV1 whole up",          nav_whole,        nav1_standby_token,      no_token,           +1,     0,    0,                         0},
+    {nav1_whole_down_event,        "NAV1 whole down",        nav_whole,        nav1_standby_token,      no_token,           -1,     0,    0,                         0},
+    {nav1_fraction_up_event,       "NAV1 fraction up",       nav_fraction,     nav1_standby_token,      no_token,           +1,     0,    0,                         0},
+    {nav1_fraction_down_event,     "NAV1 fraction down",     nav_fraction,     nav1_standby_token,      no_token,           -1,     0,    0,                         0},
+    {nav1_transfer_event,          "NAV1 transfer",          swap_words,       nav1_active_token,       nav1_standby_token, 0,      0,    0,                         0},
     // NAV/COM 2
-    {0x10385, "COM2 whole up", com_whole, 871, 0, +1},
-    {0x10384, "COM2 whole down", com_whole, 871, 0, -1},
-    {0x10388, "COM2 fraction up", com_fraction, 871, 0, +1},
-    {0x10386, "COM2 fraction down", com_fraction, 871, 0, -1},
-    {0x1038C, "COM2 transfer", swap_words, 870, 871},
-    {0x1006D, "NAV2 whole up", nav_whole, 873, 0, +1},
-    {0x1006C, "NAV2 whole down", nav_whole, 873, 0, -1},
-    {0x1006F, "NAV2 fraction up", nav_fraction, 873, 0, +1},
-    {0x1006E, "NAV2 fraction down", nav_fraction, 873, 0, -1},
-    {0x10394, "NAV2 transfer", swap_words, 27, 873},
+    {com2_whole_up_event,          "COM2 whole up",          com_whole,        com2_standby_token,      no_token,           +1,     0,    0,                         0},
+    {com2_whole_down_event,        "COM2 whole down",        com_whole,        com2_standby_token,      no_token,           -1,     0,    0,                         0},
+    {com2_fraction_up_event,       "COM2 fraction up",       com_fraction,     com2_standby_token,      no_token,           +1,     0,    0,                         0},
+    {com2_fraction_down_event,     "COM2 fraction down",     com_fraction,     com2_standby_token,      no_token,           -1,     0,    0,                         0},
+    {com2_transfer_event,          "COM2 transfer",          swap_words,       com2_active_token,       com2_standby_token, 0,      0,    0,                         0},
+    {nav2_whole_up_event,          "NAV2 whole up",          nav_whole,        nav2_standby_token,      no_token,           +1,     0,    0,                         0},
+    {nav2_whole_down_event,        "NAV2 whole down",        nav_whole,        nav2_standby_token,      no_token,           -1,     0,    0,                         0},
+    {nav2_fraction_up_event,       "NAV2 fraction up",       nav_fraction,     nav2_standby_token,      no_token,           +1,     0,    0,                         0},
+    {nav2_fraction_down_event,     "NAV2 fraction down",     nav_fraction,     nav2_standby_token,      no_token,           -1,     0,    0,                         0},
+    {nav2_transfer_event,          "NAV2 transfer",          swap_words,       nav2_active_token,       nav2_standby_token, 0,      0,    0,                         0},
     // ADF: S1 to S3 step hundreds, tens and units; the knob steps tenths.
-    {0x10070, "ADF hundreds up", adf_hundreds, adf_main_token, adf_ext_token, +1},
-    {0x10071, "ADF tens up", adf_tens, adf_main_token, adf_ext_token, +1},
-    {0x10072, "ADF units up", adf_units, adf_main_token, adf_ext_token, +1},
-    {0x1039E, "ADF tenths up", adf_tenths, adf_main_token, adf_ext_token, +1},
-    {0x1039D, "ADF tenths down", adf_tenths, adf_main_token, adf_ext_token, -1},
-    {0x1024A, "ADF on press (first)", no_token_effect, 0},
-    {0x1024B, "ADF on press (second)", no_token_effect, 0},
+    {adf_hundreds_up_event,        "ADF hundreds up",        adf_hundreds,     adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
+    {adf_tens_up_event,            "ADF tens up",            adf_tens,         adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
+    {adf_units_up_event,           "ADF units up",           adf_units,        adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
+    {adf_tenths_up_event,          "ADF tenths up",          adf_tenths,       adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
+    {adf_tenths_down_event,        "ADF tenths down",        adf_tenths,       adf_main_token,          adf_ext_token,      -1,     0,    0,                         0},
+    {adf_on_first_event,           "ADF on press (first)",   no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
+    {adf_on_second_event,          "ADF on press (second)",  no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
     // Transponder
-    {.event = 0x10073, .name = "XPNDR thousands up", .effect = xpndr_digit, .token = 38, .shift = 12},
-    {.event = 0x10074, .name = "XPNDR hundreds up", .effect = xpndr_digit, .token = 38, .shift = 8},
-    {.event = 0x10075, .name = "XPNDR tens up", .effect = xpndr_digit, .token = 38, .shift = 4},
-    {.event = 0x10076, .name = "XPNDR units up", .effect = xpndr_digit, .token = 38, .shift = 0},
-    {0x100B3, "XPNDR code 0000", set_word_zero, 38},
-    {0x1039C, "XPNDR mode up", step_knob, xpndr_mode_token, 0, +1},
-    {0x1039B, "XPNDR mode down", step_knob, xpndr_mode_token, 0, -1},
+    {xpndr_thousands_up_event,     "XPNDR thousands up",     xpndr_digit,      xpndr_code_token,        no_token,           0,      12,   0,                         0},
+    {xpndr_hundreds_up_event,      "XPNDR hundreds up",      xpndr_digit,      xpndr_code_token,        no_token,           0,      8,    0,                         0},
+    {xpndr_tens_up_event,          "XPNDR tens up",          xpndr_digit,      xpndr_code_token,        no_token,           0,      4,    0,                         0},
+    {xpndr_units_up_event,         "XPNDR units up",         xpndr_digit,      xpndr_code_token,        no_token,           0,      0,    0,                         0},
+    {xpndr_code_zero_event,        "XPNDR code 0000",        set_word_zero,    xpndr_code_token,        no_token,           0,      0,    0,                         0},
+    {xpndr_mode_up_event,          "XPNDR mode up",          step_knob,        xpndr_mode_token,        no_token,           +1,     0,    0,                         0},
+    {xpndr_mode_down_event,        "XPNDR mode down",        step_knob,        xpndr_mode_token,        no_token,           -1,     0,    0,                         0},
     // DME
-    {0x102EE, "DME receiver switch", dme_receiver, 355},
+    {dme_receiver_switch_event,    "DME receiver switch",    dme_receiver,     dme_receiver_token,      no_token,           0,      0,    0,                         0},
     // Autopilot: modes toggle; the rockers step the references.
-    {0x1002C, "AP master", toggle, 103},
-    {0x10106, "AP heading hold", toggle, 106},
-    {0x100C1, "AP nav hold", toggle, 105},
-    {0x100BC, "AP approach", toggle, 112},
-    {0x100C0, "AP back course", toggle, 113},
-    {0x10107, "AP altitude hold", toggle, 108},
-    {.event = 0x10164,
-     .name = "AP altitude up",
-     .effect = step_reference,
-     .token = 109,
-     .amount = +ap_reference_step,
-     .low = ap_altitude_low_ft,
-     .high = ap_altitude_high_ft},
-    {.event = 0x10165,
-     .name = "AP altitude down",
-     .effect = step_reference,
-     .token = 109,
-     .amount = -ap_reference_step,
-     .low = ap_altitude_low_ft,
-     .high = ap_altitude_high_ft},
-    {.event = 0x10166,
-     .name = "AP vertical speed up",
-     .effect = step_reference,
-     .token = 120,
-     .amount = +ap_reference_step,
-     .low = ap_vertical_low_fpm,
-     .high = ap_vertical_high_fpm},
-    {.event = 0x10167,
-     .name = "AP vertical speed down",
-     .effect = step_reference,
-     .token = 120,
-     .amount = -ap_reference_step,
-     .low = ap_vertical_low_fpm,
-     .high = ap_vertical_high_fpm},
-    {0x1024C, "AP on press (first)", no_token_effect, 0},
-    {0x101F4, "AP on press (second)", no_token_effect, 0},
+    {ap_master_event,              "AP master",              toggle,           ap_master_token,         no_token,           0,      0,    0,                         0},
+    {ap_heading_hold_event,        "AP heading hold",        toggle,           ap_heading_token,        no_token,           0,      0,    0,                         0},
+    {ap_nav_hold_event,            "AP nav hold",            toggle,           ap_nav_token,            no_token,           0,      0,    0,                         0},
+    {ap_approach_event,            "AP approach",            toggle,           ap_approach_token,       no_token,           0,      0,    0,                         0},
+    {ap_back_course_event,         "AP back course",         toggle,           ap_back_course_token,    no_token,           0,      0,    0,                         0},
+    {ap_altitude_hold_event,       "AP altitude hold",       toggle,           ap_altitude_hold_token,  no_token,           0,      0,    0,                         0},
+    {ap_altitude_up_event,         "AP altitude up",         step_reference,   ap_altitude_token,       no_token,           +ap_reference_step, 0, ap_altitude_min_ft,  ap_altitude_max_ft},
+    {ap_altitude_down_event,       "AP altitude down",       step_reference,   ap_altitude_token,       no_token,           -ap_reference_step, 0, ap_altitude_min_ft,  ap_altitude_max_ft},
+    {ap_vertical_speed_up_event,   "AP vertical speed up",   step_reference,   ap_vertical_speed_token, no_token,           +ap_reference_step, 0, ap_vertical_speed_min_fpm, ap_vertical_speed_max_fpm},
+    {ap_vertical_speed_down_event, "AP vertical speed down", step_reference,   ap_vertical_speed_token, no_token,           -ap_reference_step, 0, ap_vertical_speed_min_fpm, ap_vertical_speed_max_fpm},
+    {ap_on_first_event,            "AP on press (first)",    no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
+    {ap_on_second_event,           "AP on press (second)",   no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
     // Audio panel
-    {0x1039F, "Audio COM1", toggle_exclusive, 874, 875},
-    {0x103A0, "Audio COM2", toggle_exclusive, 875, 874},
-    {0x103A1, "Audio COM1/2", toggle, 876},
-    {0x10132, "Audio NAV1", toggle, 877},
-    {0x10133, "Audio NAV2", toggle, 878},
-    {0x103AD, "Audio MKR", toggle, 881},
-    {0x10134, "Audio DME", toggle, 879},
-    {0x10136, "Audio ADF", toggle, 880},
+    {audio_com1_event,             "Audio COM1",             toggle_exclusive, audio_com1_token,        audio_com2_token,   0,      0,    0,                         0},
+    {audio_com2_event,             "Audio COM2",             toggle_exclusive, audio_com2_token,        audio_com1_token,   0,      0,    0,                         0},
+    {audio_com_both_event,         "Audio COM1/2",           toggle,           audio_com_both_token,    no_token,           0,      0,    0,                         0},
+    {audio_nav1_event,             "Audio NAV1",             toggle,           audio_nav1_token,        no_token,           0,      0,    0,                         0},
+    {audio_nav2_event,             "Audio NAV2",             toggle,           audio_nav2_token,        no_token,           0,      0,    0,                         0},
+    {audio_marker_event,           "Audio MKR",              toggle,           audio_marker_token,      no_token,           0,      0,    0,                         0},
+    {audio_dme_event,              "Audio DME",              toggle,           audio_dme_token,         no_token,           0,      0,    0,                         0},
+    {audio_adf_event,              "Audio ADF",              toggle,           audio_adf_token,         no_token,           0,      0,    0,                         0},
 };
+// clang-format on
 
 const EventRow* find_row(std::uint32_t event)
 {
@@ -444,14 +424,16 @@ void SimModel::write_initial_tokens(TokenTable& tokens) const
     // NAV/COM 1 and 2, ADF 350.5 kHz, transponder 7000 (the host's choice of a
     // parked aircraft), DME on receiver 1.
     static const Tuned tuned[] = {
-        {23, 0x1850}, {617, 0x2272}, {24, 0x1090}, {872, 0x1395}, {870, 0x2180}, {871, 0x2445},
-        {27, 0x1170}, {873, 0x1730}, {16, 0x0350}, {18, 0x0005},  {38, 0x7000},  {355, 1},
+        {com1_active_token, 0x1850},  {com1_standby_token, 0x2272}, {nav1_active_token, 0x1090},
+        {nav1_standby_token, 0x1395}, {com2_active_token, 0x2180},  {com2_standby_token, 0x2445},
+        {nav2_active_token, 0x1170},  {nav2_standby_token, 0x1730}, {adf_main_token, 0x0350},
+        {adf_ext_token, 0x0005},      {xpndr_code_token, 0x7000},   {dme_receiver_token, 1},
     };
     for (const Tuned& t : tuned)
         tokens.set_word(t.token, t.word);
-    tokens.set_value(874, 1.0);  // COM1 selected on the audio panel
-    tokens.set_value(109, 3000);
-    tokens.set_value(120, 0);
+    tokens.set_value(audio_com1_token, 1.0);  // COM1 selected on the audio panel
+    tokens.set_value(ap_altitude_token, 3000);
+    tokens.set_value(ap_vertical_speed_token, 0);
     tokens.set_value(xpndr_mode_token, 1);  // STBY
     tokens.set_value(avionics_power_token, settings_.avionics_power ? 1.0 : 0.0);
     tokens.set_value(outside_air_token, settings_.outside_air_celsius / outside_air_celsius_per_unit);

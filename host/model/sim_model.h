@@ -7,23 +7,11 @@
 #include <map>
 #include <vector>
 
+#include "host/model/sim_numbers.h"
 #include "host/panel/panel.h"
 
 namespace vindrel::host {
 
-// Tokens the model writes besides those the events change.
-inline constexpr std::uint32_t tick_token = 1;
-inline constexpr std::uint32_t nav1_signal_token = 49;
-inline constexpr std::uint32_t nav2_signal_token = 58;
-inline constexpr std::uint32_t outside_air_token = 350;
-inline constexpr std::uint32_t dme_distance_token = 372;
-inline constexpr std::uint32_t dme_speed_token = 373;
-inline constexpr std::uint32_t dme_time_token = 374;
-inline constexpr std::uint32_t avionics_power_token = 773;
-inline constexpr std::uint32_t ground_speed_token = 832;
-// The transponder's mode knob, a token of the host's own that no gauge reads:
-// 0 OFF, 1 STBY, 2 TEST, 3 ON, 4 ALT, as a 64-bit float.
-inline constexpr std::uint32_t xpndr_mode_token = 9038;
 inline constexpr int xpndr_mode_count = 5;
 const char* xpndr_mode_name(double mode);
 

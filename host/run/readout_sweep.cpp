@@ -11,20 +11,14 @@ namespace vindrel::host {
 
 namespace {
 
-// The readouts' tokens that the simulator model does not name: the four
-// NAV/COM 1 frequencies, the transponder code, the ADF words, the autopilot's
-// references.
-constexpr std::uint32_t navcom1_frequency_tokens[] = {23, 617, 24, 872};
-constexpr std::uint32_t xpndr_code_token = 38;
-constexpr std::uint32_t adf_hundreds_token = 16;
-constexpr std::uint32_t adf_thousands_tenths_token = 18;
-constexpr std::uint32_t ap_altitude_ref_token = 109;
-constexpr std::uint32_t ap_vertical_speed_ref_token = 120;
+// The four NAV/COM 1 frequencies, in the order of its readouts.
+constexpr std::uint32_t navcom1_frequency_tokens[] = {com1_active_token, com1_standby_token, nav1_active_token,
+                                                      nav1_standby_token};
 
 // Every token a float family sets to its value.
 constexpr std::uint32_t float_readout_tokens[] = {
-    ap_altitude_ref_token, ap_vertical_speed_ref_token, ground_speed_token, dme_distance_token, dme_speed_token,
-    dme_time_token,        outside_air_token,
+    ap_altitude_token, ap_vertical_speed_token, ground_speed_token, dme_distance_token,
+    dme_speed_token,   dme_time_token,          outside_air_token,
 };
 
 constexpr std::uint32_t float_pattern_stride = 4093;
@@ -197,10 +191,10 @@ private:
         Fnv hash;
         long long inputs = 0;
         for (std::uint32_t high = 0; high < 256; ++high) {
-            panel_.tokens().set_word(adf_thousands_tenths_token, (high & 0xF) | ((high >> 4) << 8));
+            panel_.tokens().set_word(adf_ext_token, (high & 0xF) | ((high >> 4) << 8));
             panel_.update(*adf_);
             for (std::uint32_t s = 0; s <= 0xFFF; ++s) {
-                panel_.tokens().set_word(adf_hundreds_token, s);
+                panel_.tokens().set_word(adf_main_token, s);
                 panel_.draw(*adf_);
                 add_texts(hash, *adf_);
                 ++inputs;

@@ -1,5 +1,7 @@
 #include "host/run/soak.h"
 
+#include "host/model/sim_numbers.h"
+
 #include <cstring>
 #include <vector>
 
@@ -96,9 +98,13 @@ std::uint64_t random_value_bits(Random& random)
 
 std::vector<std::uint32_t> tokens_read(const Panel& panel)
 {
-    // The global records' tokens are not visible from here; the elements' are,
-    // and these cover the rest (power, the ten globals, the count).
-    std::vector<std::uint32_t> tokens = {773, 103, 18, 373, 374, 874, 49, 875, 58, 1, 2};
+    // The module's global records are not visible from here; the elements'
+    // tokens are, and these cover the rest: the tokens the global records
+    // read, and one that nothing reads.
+    std::vector<std::uint32_t> tokens = {
+        avionics_power_token, ap_master_token,  adf_ext_token,     dme_speed_token, dme_time_token, audio_com1_token,
+        nav1_signal_token,    audio_com2_token, nav2_signal_token, tick_token,      unread_token,
+    };
     for (const GaugeInstance& gauge : panel.gauges()) {
         for (const ElementInstance& element : gauge.elements) {
             if (element.record->kind == ElementKind::icon)
@@ -201,7 +207,7 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         return result;
     const std::vector<std::string> fresh_looks = first_looks(*panel);
     const std::vector<std::uint32_t> tokens = tokens_read(*panel);
-    panel->tokens().set_value(773, 1.0);
+    panel->tokens().set_value(avionics_power_token, 1.0);
     for (long long cycle = 0; cycle < options.cycles; ++cycle) {
         for (int i = 0; i < 2; ++i) {
             const std::uint32_t token = tokens[random.below(static_cast<std::uint32_t>(tokens.size()))];
@@ -216,7 +222,7 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         }
         // Power mostly on, so the units can be switched on and stay on a while.
         if (random.below(64) == 0)
-            panel->tokens().set_value(773, random.below(2) == 0 ? 0.0 : 1.0);
+            panel->tokens().set_value(avionics_power_token, random.below(2) == 0 ? 0.0 : 1.0);
         random_click(*panel, random, result);
         panel->cycle();
         check_trace(*panel, result);
@@ -226,7 +232,7 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
 
     for (int reload = 0; reload < options.reloads; ++reload) {
         // Drive the state away from the load's: every unit on, every mode switched.
-        panel->tokens().set_value(773, 1.0);
+        panel->tokens().set_value(avionics_power_token, 1.0);
         panel->cycle();
         for (GaugeInstance& gauge : panel->gauges()) {
             for (const MouseRect* rect : gauge.rects)

@@ -353,25 +353,29 @@ std::string LivePanel::state_json()
     fields.push_back(field(
         "radios",
         object(
-            {field("com1", pair(23, 617)), field("nav1", pair(24, 872)), field("com2", pair(870, 871)),
-             field("nav2", pair(27, 873)),
-             field("adf", json_string(adf_text(p.tokens().word(16), p.tokens().word(18)))),
-             field("xpndr", object({field("code", json_string(code_text(p.tokens().word(38)))),
+            {field("com1", pair(com1_active_token, com1_standby_token)),
+             field("nav1", pair(nav1_active_token, nav1_standby_token)),
+             field("com2", pair(com2_active_token, com2_standby_token)),
+             field("nav2", pair(nav2_active_token, nav2_standby_token)),
+             field("adf", json_string(adf_text(p.tokens().word(adf_main_token), p.tokens().word(adf_ext_token)))),
+             field("xpndr", object({field("code", json_string(code_text(p.tokens().word(xpndr_code_token)))),
                                     field("mode", json_string(xpndr_mode_name(p.tokens().value(xpndr_mode_token))))})),
-             field("dme", object({field("receiver", std::to_string(static_cast<std::int32_t>(p.tokens().word(355)))),
+             field("dme", object({field("receiver",
+                                        std::to_string(static_cast<std::int32_t>(p.tokens().word(dme_receiver_token)))),
                                   field("distance_nm", json_number(p.tokens().value(dme_distance_token))),
                                   field("speed_kt", json_number(p.tokens().value(dme_speed_token))),
                                   field("time_min", json_number(p.tokens().value(dme_time_token)))})),
              field("nav1_signal", json_number(p.tokens().value(nav1_signal_token))),
              field("nav2_signal", json_number(p.tokens().value(nav2_signal_token)))})));
-    fields.push_back(field("autopilot", object({field("master", json_number(p.tokens().value(103))),
-                                                field("heading", json_number(p.tokens().value(106))),
-                                                field("nav", json_number(p.tokens().value(105))),
-                                                field("approach", json_number(p.tokens().value(112))),
-                                                field("back_course", json_number(p.tokens().value(113))),
-                                                field("altitude_hold", json_number(p.tokens().value(108))),
-                                                field("altitude_ft", json_number(p.tokens().value(109))),
-                                                field("vertical_speed_fpm", json_number(p.tokens().value(120)))})));
+    fields.push_back(field(
+        "autopilot", object({field("master", json_number(p.tokens().value(ap_master_token))),
+                             field("heading", json_number(p.tokens().value(ap_heading_token))),
+                             field("nav", json_number(p.tokens().value(ap_nav_token))),
+                             field("approach", json_number(p.tokens().value(ap_approach_token))),
+                             field("back_course", json_number(p.tokens().value(ap_back_course_token))),
+                             field("altitude_hold", json_number(p.tokens().value(ap_altitude_hold_token))),
+                             field("altitude_ft", json_number(p.tokens().value(ap_altitude_token))),
+                             field("vertical_speed_fpm", json_number(p.tokens().value(ap_vertical_speed_token)))})));
     // What the gauges drew at their last draw: every picture and text.
     std::vector<std::string> gauges;
     for (const GaugeInstance& gauge : p.gauges()) {

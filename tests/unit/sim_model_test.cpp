@@ -476,35 +476,59 @@ INSTANTIATE_TEST_SUITE_P(model, Settings, ::testing::ValuesIn(setting_cases), Ro
 
 // ---------------------------------------------------------------------------
 // Against the linked module: a click on the middle of every rectangle, with
-// every unit switched on, sends only events the model knows.
+// every unit switched on before each click, sends only events the model
+// knows; and between them the gauges send every event the model knows, so
+// its table holds no row that no gauge sends.
 
-class ModelAndModule : public ModuleTest, public ::testing::WithParamInterface<const char*> {};
+const char* const every_gauge[] = {"Audio", "AP", "ADF", "DME", "NavCom1", "NavCom2", "OAT", "XPNR"};
+
+class ModelAndModule : public ModuleTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Each rectangle clicked once with the power and every unit on; the events sent, in order.
+    std::vector<std::uint32_t> click_every_rectangle(const std::string& name)
+    {
+        std::vector<std::uint32_t> sent;
+        for (const MouseRect* rect : gauge(name).rects) {
+            set(host::avionics_power_token, 1);
+            ap_on = adf_on = dme_on = navcom1_on = navcom2_on = xpndr_on = 1;
+            click(name, rect->box.x + rect->box.w / 2, rect->box.y + rect->box.h / 2);
+            for (const host::TraceEntry& entry : panel_.take_trace()) {
+                if (const auto* event = std::get_if<host::EventSent>(&entry))
+                    sent.push_back(event->event);
+            }
+        }
+        return sent;
+    }
+};
 
 TEST_P(ModelAndModule, EveryEventTheGaugeSendsIsKnown)
 {
     const std::string name = GetParam();
-    set(host::avionics_power_token, 1);
-    ap_on = adf_on = dme_on = navcom1_on = navcom2_on = xpndr_on = 1;
-    host::GaugeInstance& g = gauge(name);
-    int events = 0;
-    for (const MouseRect* rect : g.rects) {
-        click(name, rect->box.x + rect->box.w / 2, rect->box.y + rect->box.h / 2);
-        for (const host::TraceEntry& entry : panel_.take_trace()) {
-            if (const auto* sent = std::get_if<host::EventSent>(&entry)) {
-                ++events;
-                EXPECT_NE(SimModel::event_name(sent->event), nullptr) << name << " sends " << std::hex << sent->event;
-            }
-        }
-    }
+    const std::vector<std::uint32_t> sent = click_every_rectangle(name);
+    for (const std::uint32_t event : sent)
+        EXPECT_NE(SimModel::event_name(event), nullptr) << name << " sends " << std::hex << event;
     // Every gauge but OAT sends events.
     if (name != "OAT") {
-        EXPECT_GT(events, 0);
+        EXPECT_GT(sent.size(), 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(model, ModelAndModule,
-                         ::testing::Values("Audio", "AP", "ADF", "DME", "NavCom1", "NavCom2", "OAT", "XPNR"),
+INSTANTIATE_TEST_SUITE_P(model, ModelAndModule, ::testing::ValuesIn(every_gauge),
                          [](const auto& info) { return case_name(info.param); });
+
+class EveryGaugeAndModel : public ModelAndModule {};
+
+TEST_F(EveryGaugeAndModel, TheGaugesSendEveryEventTheModelKnows)
+{
+    std::set<std::uint32_t> sent;
+    for (const char* name : every_gauge) {
+        for (const std::uint32_t event : click_every_rectangle(name))
+            sent.insert(event);
+    }
+    for (const std::uint32_t event : SimModel::known_events())
+        EXPECT_TRUE(sent.count(event)) << "no rectangle sends " << SimModel::event_name(event) << std::hex << " 0x"
+                                       << event;
+}
 
 }  // namespace
 }  // namespace vindrel::test
