@@ -112,48 +112,59 @@ void Panel::draw(GaugeInstance& gauge)
     }
     for (ElementInstance& element : gauge.elements) {
         in_element_callback_ = true;
-        if (element.record->kind == ElementKind::icon) {
-            auto* icon = reinterpret_cast<IconElement*>(element.record);
-            refresh(icon->source);
-            if (icon->callback != nullptr) {
-                {
-                    InModule in_module(observer_);
-                    element.picture = icon->callback(icon);
-                }
-                if (record_draws_)
-                    trace_.push_back(PictureDrawn{gauge.name, element.number, element.picture});
-            }
-        } else if (element.record->kind == ElementKind::string) {
-            auto* string = reinterpret_cast<StringElement*>(element.record);
-            for (ModuleVar& source : string->sources) {
-                if (source.token != 0)
-                    refresh(source);
-            }
-            if (string->callback != nullptr) {
-                char* const text = element.text.get();
-                std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
-                double result;
-                {
-                    InModule in_module(observer_);
-                    result = string->callback(string);
-                }
-                if (result != 0.0)
-                    ++breaches_.string_results_not_zero;
-                if (std::memchr(text, '\0', string_text_capacity) == nullptr)
-                    ++breaches_.texts_unterminated;
-                for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i) {
-                    if (text[i] != text_canary) {
-                        ++breaches_.texts_past_capacity;
-                        break;
-                    }
-                }
-                text[string_text_capacity - 1] = '\0';
-                if (record_draws_)
-                    trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get()});
-            }
-        }
+        if (element.record->kind == ElementKind::icon)
+            draw_icon(gauge, element);
+        else if (element.record->kind == ElementKind::string)
+            draw_string(gauge, element);
         in_element_callback_ = false;
     }
+}
+
+void Panel::draw_icon(const GaugeInstance& gauge, ElementInstance& element)
+{
+    auto* icon = reinterpret_cast<IconElement*>(element.record);
+    refresh(icon->source);
+    if (icon->callback == nullptr)
+        return;
+    {
+        InModule in_module(observer_);
+        element.picture = icon->callback(icon);
+    }
+    if (record_draws_)
+        trace_.push_back(PictureDrawn{gauge.name, element.number, element.picture});
+}
+
+// The text buffer is filled with the canary first, so a text left
+// unterminated or written past its capacity shows as a breach.
+void Panel::draw_string(const GaugeInstance& gauge, ElementInstance& element)
+{
+    auto* string = reinterpret_cast<StringElement*>(element.record);
+    for (ModuleVar& source : string->sources) {
+        if (source.token != 0)
+            refresh(source);
+    }
+    if (string->callback == nullptr)
+        return;
+    char* const text = element.text.get();
+    std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
+    double result;
+    {
+        InModule in_module(observer_);
+        result = string->callback(string);
+    }
+    if (result != 0.0)
+        ++breaches_.string_results_not_zero;
+    if (std::memchr(text, '\0', string_text_capacity) == nullptr)
+        ++breaches_.texts_unterminated;
+    for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i) {
+        if (text[i] != text_canary) {
+            ++breaches_.texts_past_capacity;
+            break;
+        }
+    }
+    text[string_text_capacity - 1] = '\0';
+    if (record_draws_)
+        trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get()});
 }
 
 void Panel::cycle()

@@ -153,6 +153,9 @@ private:
     static void VINDREL_CALL lookup_var(ModuleVar* var);
     static void record_sound(const char* sound, std::uint32_t flags);
     void refresh(ModuleVar& var) const;
+    // An element's callback, as draw() calls it for each element of the chain.
+    void draw_icon(const GaugeInstance& gauge, ElementInstance& element);
+    void draw_string(const GaugeInstance& gauge, ElementInstance& element);
     void build(const GaugeHeader& header);
 
     TokenTable tokens_;

@@ -110,6 +110,94 @@ std::string flag(bool on)
     return on ? "true" : "false";
 }
 
+std::string list(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + items[i];
+    return out + "]";
+}
+
+// What the simulator holds of the radios, as a pilot would read it.
+std::string radios_json(const TokenTable& tokens)
+{
+    auto pair = [&](std::uint32_t active, std::uint32_t standby) {
+        return object({field("active", json_string(navcom_text(tokens.word(active)))),
+                       field("standby", json_string(navcom_text(tokens.word(standby))))});
+    };
+    const std::string xpndr = object({field("code", json_string(code_text(tokens.word(xpndr_code_token)))),
+                                      field("mode", json_string(xpndr_mode_name(tokens.value(xpndr_mode_token))))});
+    const std::int32_t receiver = static_cast<std::int32_t>(tokens.word(dme_receiver_token));
+    const std::string dme = object({field("receiver", std::to_string(receiver)),
+                                    field("distance_nm", json_number(tokens.value(dme_distance_token))),
+                                    field("speed_kt", json_number(tokens.value(dme_speed_token))),
+                                    field("time_min", json_number(tokens.value(dme_time_token)))});
+    return object({field("com1", pair(com1_active_token, com1_standby_token)),
+                   field("nav1", pair(nav1_active_token, nav1_standby_token)),
+                   field("com2", pair(com2_active_token, com2_standby_token)),
+                   field("nav2", pair(nav2_active_token, nav2_standby_token)),
+                   field("adf", json_string(adf_text(tokens.word(adf_main_token), tokens.word(adf_ext_token)))),
+                   field("xpndr", xpndr), field("dme", dme),
+                   field("nav1_signal", json_number(tokens.value(nav1_signal_token))),
+                   field("nav2_signal", json_number(tokens.value(nav2_signal_token)))});
+}
+
+// The autopilot's tokens, by their names in the state answer.
+struct NamedToken {
+    const char* name;
+    std::uint32_t token;
+};
+
+const NamedToken autopilot_tokens[] = {
+    {"master", ap_master_token},
+    {"heading", ap_heading_token},
+    {"nav", ap_nav_token},
+    {"approach", ap_approach_token},
+    {"back_course", ap_back_course_token},
+    {"altitude_hold", ap_altitude_hold_token},
+    {"altitude_ft", ap_altitude_token},
+    {"vertical_speed_fpm", ap_vertical_speed_token},
+};
+
+std::string autopilot_json(const TokenTable& tokens)
+{
+    std::vector<std::string> fields;
+    for (const NamedToken& named : autopilot_tokens)
+        fields.push_back(field(named.name, json_number(tokens.value(named.token))));
+    return object(fields);
+}
+
+// What the gauges drew at their last draw: every picture and text.
+std::string drawn_json(const Panel& panel)
+{
+    std::vector<std::string> gauges;
+    for (const GaugeInstance& gauge : panel.gauges()) {
+        std::vector<std::string> elements;
+        for (const ElementInstance& element : gauge.elements) {
+            const std::string number = field("element", std::to_string(element.number));
+            if (element.record->kind == ElementKind::icon)
+                elements.push_back(object({number, field("picture", json_number(element.picture))}));
+            else if (element.record->kind == ElementKind::string)
+                elements.push_back(object({number, field("text", json_string(element.text.get()))}));
+        }
+        gauges.push_back(field(gauge.name.c_str(), list(elements)));
+    }
+    return object(gauges);
+}
+
+std::string lights_json(const Panel& panel)
+{
+    std::vector<std::string> lights;
+    for (const NamedLight& light : named_lights) {
+        for (const GaugeInstance& gauge : panel.gauges()) {
+            if (gauge.name == light.gauge && light.element <= static_cast<int>(gauge.elements.size()))
+                lights.push_back(
+                    field(light.name, std::to_string(picture_index(gauge.elements[light.element - 1].picture))));
+        }
+    }
+    return object(lights);
+}
+
 }  // namespace
 
 std::unique_ptr<LivePanel> LivePanel::open(const std::string& module_path, const std::string& resource_dir,
@@ -231,44 +319,36 @@ bool LivePanel::reset(std::string& error)
     return load(error);
 }
 
-void LivePanel::set_avionics_power(bool on)
+// A setting of the simulator's, under the lock, and the panel drawn at once
+// so the answer and the next frame show it.
+template <class Value>
+void LivePanel::change_setting(void (SimModel::*set)(Value, TokenTable&), Value value)
 {
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return;
-    TokenTable& tokens = panel_->tokens();
-    model_.set_avionics_power(on, tokens);
+    (model_.*set)(value, panel_->tokens());
     panel_cycle();
+}
+
+void LivePanel::set_avionics_power(bool on)
+{
+    change_setting(&SimModel::set_avionics_power, on);
 }
 
 void LivePanel::set_outside_air(double celsius)
 {
-    std::lock_guard lock(mutex_);
-    if (panel_ == nullptr)
-        return;
-    TokenTable& tokens = panel_->tokens();
-    model_.set_outside_air(celsius, tokens);
-    panel_cycle();
+    change_setting(&SimModel::set_outside_air, celsius);
 }
 
 void LivePanel::set_ground_speed(double knots)
 {
-    std::lock_guard lock(mutex_);
-    if (panel_ == nullptr)
-        return;
-    TokenTable& tokens = panel_->tokens();
-    model_.set_ground_speed(knots, tokens);
-    panel_cycle();
+    change_setting(&SimModel::set_ground_speed, knots);
 }
 
 void LivePanel::set_distance(double nm)
 {
-    std::lock_guard lock(mutex_);
-    if (panel_ == nullptr)
-        return;
-    TokenTable& tokens = panel_->tokens();
-    model_.set_distance(nm, tokens);
-    panel_cycle();
+    change_setting(&SimModel::set_distance, nm);
 }
 
 void LivePanel::set_paused(bool paused)
@@ -332,10 +412,6 @@ std::string LivePanel::state_json()
     if (panel_ == nullptr)
         return object({field("error", json_string("no module is loaded"))});
     const Panel& p = *panel_;
-    auto pair = [&](std::uint32_t active, std::uint32_t standby) {
-        return object({field("active", json_string(navcom_text(p.tokens().word(active)))),
-                       field("standby", json_string(navcom_text(p.tokens().word(standby))))});
-    };
     const SimSettings& s = model_.settings();
     std::vector<std::string> fields;
     fields.push_back(field("cycle", std::to_string(cycles_)));
@@ -349,63 +425,10 @@ std::string LivePanel::state_json()
                                                field("ground_speed_kt", json_number(s.ground_speed_kt)),
                                                field("distance_nm", json_number(model_.distance_nm())),
                                                field("inbound", flag(model_.inbound()))})));
-    // What the simulator holds, as a pilot would read it.
-    fields.push_back(field(
-        "radios",
-        object(
-            {field("com1", pair(com1_active_token, com1_standby_token)),
-             field("nav1", pair(nav1_active_token, nav1_standby_token)),
-             field("com2", pair(com2_active_token, com2_standby_token)),
-             field("nav2", pair(nav2_active_token, nav2_standby_token)),
-             field("adf", json_string(adf_text(p.tokens().word(adf_main_token), p.tokens().word(adf_ext_token)))),
-             field("xpndr", object({field("code", json_string(code_text(p.tokens().word(xpndr_code_token)))),
-                                    field("mode", json_string(xpndr_mode_name(p.tokens().value(xpndr_mode_token))))})),
-             field("dme", object({field("receiver",
-                                        std::to_string(static_cast<std::int32_t>(p.tokens().word(dme_receiver_token)))),
-                                  field("distance_nm", json_number(p.tokens().value(dme_distance_token))),
-                                  field("speed_kt", json_number(p.tokens().value(dme_speed_token))),
-                                  field("time_min", json_number(p.tokens().value(dme_time_token)))})),
-             field("nav1_signal", json_number(p.tokens().value(nav1_signal_token))),
-             field("nav2_signal", json_number(p.tokens().value(nav2_signal_token)))})));
-    fields.push_back(field(
-        "autopilot", object({field("master", json_number(p.tokens().value(ap_master_token))),
-                             field("heading", json_number(p.tokens().value(ap_heading_token))),
-                             field("nav", json_number(p.tokens().value(ap_nav_token))),
-                             field("approach", json_number(p.tokens().value(ap_approach_token))),
-                             field("back_course", json_number(p.tokens().value(ap_back_course_token))),
-                             field("altitude_hold", json_number(p.tokens().value(ap_altitude_hold_token))),
-                             field("altitude_ft", json_number(p.tokens().value(ap_altitude_token))),
-                             field("vertical_speed_fpm", json_number(p.tokens().value(ap_vertical_speed_token)))})));
-    // What the gauges drew at their last draw: every picture and text.
-    std::vector<std::string> gauges;
-    for (const GaugeInstance& gauge : p.gauges()) {
-        std::string elements = "[";
-        bool first = true;
-        for (const ElementInstance& element : gauge.elements) {
-            std::string entry;
-            if (element.record->kind == ElementKind::icon)
-                entry = object(
-                    {field("element", std::to_string(element.number)), field("picture", json_number(element.picture))});
-            else if (element.record->kind == ElementKind::string)
-                entry = object(
-                    {field("element", std::to_string(element.number)), field("text", json_string(element.text.get()))});
-            else
-                continue;
-            elements += (first ? "" : ", ") + entry;
-            first = false;
-        }
-        gauges.push_back(field(gauge.name.c_str(), elements + "]"));
-    }
-    fields.push_back(field("gauges", object(gauges)));
-    std::vector<std::string> lights;
-    for (const NamedLight& light : named_lights) {
-        for (const GaugeInstance& gauge : p.gauges()) {
-            if (gauge.name == light.gauge && light.element <= static_cast<int>(gauge.elements.size()))
-                lights.push_back(
-                    field(light.name, std::to_string(picture_index(gauge.elements[light.element - 1].picture))));
-        }
-    }
-    fields.push_back(field("lights", object(lights)));
+    fields.push_back(field("radios", radios_json(p.tokens())));
+    fields.push_back(field("autopilot", autopilot_json(p.tokens())));
+    fields.push_back(field("gauges", drawn_json(p)));
+    fields.push_back(field("lights", lights_json(p)));
     std::string heard = "[";
     for (const HeardSound& sound : sounds_)
         heard += (heard.size() > 1 ? ", " : "") +

@@ -83,7 +83,9 @@ private:
     LivePanel() = default;
     bool load(std::string& error);
     void panel_cycle();  // under the lock
-    void take_trace();   // under the lock: events to the model, sounds to the log
+    template <class Value>
+    void change_setting(void (SimModel::*set)(Value, TokenTable&), Value value);
+    void take_trace();  // under the lock: events to the model, sounds to the log
 
     struct Held {
         std::string gauge;
