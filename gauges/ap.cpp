@@ -53,7 +53,7 @@ constexpr std::uint32_t ap_alt_button_bmp = 0x195;
 constexpr std::uint32_t ap_on_button_bmp = 0x170;
 constexpr std::uint32_t ap_cover_bmp = 0x215;
 
-// Readout colours.
+// Readout colors.
 constexpr ColorRef ap_alt_color = 0x0080FF;
 constexpr ColorRef ap_vsp_color = 0x4080FF;
 

@@ -36,7 +36,7 @@ constexpr std::uint32_t dme_on_button_bmp = 0x280;
 constexpr std::uint32_t dme_spd_button_bmp = 0x305;
 constexpr std::uint32_t dme_cover_bmp = 0x285;
 
-// Readout colour.
+// Readout color.
 constexpr ColorRef dme_readout_color = 0x0080FF;
 
 constinit std::int32_t dme_started = 0;

@@ -26,7 +26,7 @@ constexpr std::uint32_t oat_celsius_legend_bmp = 0x385;
 constexpr std::uint32_t oat_fahrenheit_legend_bmp = 0x400;
 constexpr std::uint32_t oat_cover_bmp = 0x390;
 
-// Readout colour: red.
+// Readout color: red.
 constexpr ColorRef oat_readout_color = 0x0000FF;
 
 constinit std::int32_t oat_started = 0;

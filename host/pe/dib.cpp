@@ -43,7 +43,7 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
     const std::uint16_t planes = u16(dib, 12);
     const std::uint16_t bits = u16(dib, 14);
     const std::uint32_t compression = u32(dib, 16);
-    const std::uint32_t colours_used = u32(dib, 32);
+    const std::uint32_t colors_used = u32(dib, 32);
 
     if (planes != 1)
         return fail(error, "plane count is not 1");
@@ -63,7 +63,7 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
     std::size_t at = header_bytes;
     if (bits != 24) {
         const std::uint32_t full = 1u << bits;
-        const std::uint32_t entries = colours_used == 0 ? full : colours_used;
+        const std::uint32_t entries = colors_used == 0 ? full : colors_used;
         if (entries > full)
             return fail(error, "palette larger than the depth allows");
         if (dib.size() - at < std::size_t{entries} * 4)
@@ -91,7 +91,7 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
                 const std::uint8_t byte = dib[row_at + (bits == 8 ? x : x / 2)];
                 const std::size_t index = bits == 8 ? byte : (x % 2 == 0 ? byte >> 4 : byte & 0x0F);
                 if (index >= image.palette.size())
-                    return fail(error, "pixel names a colour beyond the palette");
+                    return fail(error, "pixel names a color beyond the palette");
                 p = image.palette[index];
             }
             image.pixels[y * static_cast<std::size_t>(width) + x] = p;

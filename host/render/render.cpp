@@ -3,245 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <png.h>
-
 namespace vindrel::host {
-
-// ---------------------------------------------------------------------------
-// Canvas
-
-namespace {
-
-constexpr Rgba opaque(Rgb colour)
-{
-    return {colour.r, colour.g, colour.b, 255};
-}
-
-}  // namespace
-
-Canvas::Canvas(int width, int height, Rgb fill)
-    : width_(width), height_(height),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), opaque(fill))
-{
-}
-
-void Canvas::set(int x, int y, Rgb colour)
-{
-    if (x >= 0 && y >= 0 && x < width_ && y < height_)
-        pixels_[index(x, y)] = opaque(colour);
-}
-
-void Canvas::fill_rect(int x, int y, int w, int h, Rgb colour)
-{
-    const int left = std::max(x, 0), right = std::min(x + w, width_);
-    const int top = std::max(y, 0), bottom = std::min(y + h, height_);
-    if (left >= right || top >= bottom)
-        return;
-    // One row filled, the others copied from it: a copy runs many times
-    // faster than a fill of four-byte pixels.
-    std::fill(row(top) + left, row(top) + right, opaque(colour));
-    for (int r = top + 1; r < bottom; ++r)
-        std::copy(row(top) + left, row(top) + right, row(r) + left);
-}
-
-// ---------------------------------------------------------------------------
-// Segment font
-
-namespace {
-
-constexpr const char* seven_segment_file = "/usr/share/fonts/truetype/dseg/DSEG7Classic-Bold.ttf";
-constexpr const char* fourteen_segment_file = "/usr/share/fonts/truetype/dseg/DSEG14Classic-Bold.ttf";
-
-// The digits fill this share of the box's height.
-constexpr double text_height_share = 0.7;
-constexpr int min_pixel_height = 4;
-constexpr int margin = 3;
-constexpr int unlit_segment_alpha = 22;
-constexpr int full_alpha = 255;
-
-// ASCII classes, whatever the process's locale.
-bool is_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// One character at one pixel size, as FreeType gave it. The advance is read
-// twice because the fitting measures with a plain load and the drawing
-// advances by the rendering load; each is kept as its own load returned it.
-struct Glyph {
-    bool measured = false;
-    int measured_advance = 0;  // 0 where the load failed
-    bool rendered = false;
-    int advance = 0;  // 0, and no coverage, where the load failed
-    int left = 0, top = 0, width = 0, rows = 0;
-    std::vector<std::uint8_t> coverage;  // rows of `width` bytes
-};
-
-struct GlyphSize {
-    Glyph glyphs[256];  // by character byte
-};
-
-struct Face {
-    FT_Face face = nullptr;
-    int set_height = 0;                             // the pixel size the face was last set to
-    std::vector<std::unique_ptr<GlyphSize>> sizes;  // by pixel height, made on first use
-
-    Glyph& slot(int pixel_height, char c)
-    {
-        const auto at = static_cast<std::size_t>(pixel_height);
-        if (sizes.size() <= at)
-            sizes.resize(at + 1);
-        if (sizes[at] == nullptr)
-            sizes[at] = std::make_unique<GlyphSize>();
-        return sizes[at]->glyphs[static_cast<unsigned char>(c)];
-    }
-
-    void set_size(int pixel_height)
-    {
-        if (set_height != pixel_height) {
-            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_height));
-            set_height = pixel_height;
-        }
-    }
-
-    int measured_advance(int pixel_height, char c)
-    {
-        Glyph& g = slot(pixel_height, c);
-        if (!g.measured) {
-            set_size(pixel_height);
-            if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_DEFAULT) == 0)
-                g.measured_advance = static_cast<int>(face->glyph->advance.x >> 6);
-            g.measured = true;
-        }
-        return g.measured_advance;
-    }
-
-    const Glyph& rendered(int pixel_height, char c)
-    {
-        Glyph& g = slot(pixel_height, c);
-        if (!g.rendered) {
-            set_size(pixel_height);
-            if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER) == 0) {
-                const FT_GlyphSlot glyph = face->glyph;
-                const FT_Bitmap& bitmap = glyph->bitmap;
-                g.advance = static_cast<int>(glyph->advance.x >> 6);
-                g.left = glyph->bitmap_left;
-                g.top = glyph->bitmap_top;
-                g.width = static_cast<int>(bitmap.width);
-                g.rows = static_cast<int>(bitmap.rows);
-                g.coverage.resize(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
-                for (unsigned row = 0; row < bitmap.rows; ++row)
-                    std::copy_n(bitmap.buffer + row * static_cast<unsigned>(bitmap.pitch), bitmap.width,
-                                g.coverage.begin() + static_cast<std::ptrdiff_t>(row * bitmap.width));
-            }
-            g.rendered = true;
-        }
-        return g;
-    }
-};
-
-// A glyph with its pen at (pen_x, baseline), its coverage scaled by
-// alpha_scale / 255; returns the advance.
-int draw_glyph(Canvas& canvas, const Glyph& glyph, int pen_x, int baseline, Rgb colour, int alpha_scale)
-{
-    const int left = pen_x + glyph.left;
-    const int top = baseline - glyph.top;
-    const int first_column = std::max(0, -left), end_column = std::min(glyph.width, canvas.width() - left);
-    const int first_row = std::max(0, -top), end_row = std::min(glyph.rows, canvas.height() - top);
-    for (int row = first_row; row < end_row; ++row) {
-        const std::uint8_t* coverage = glyph.coverage.data() + static_cast<std::size_t>(row) * glyph.width;
-        Rgba* out = canvas.row(top + row);
-        for (int column = first_column; column < end_column; ++column) {
-            const int alpha = coverage[column] * alpha_scale / full_alpha;
-            if (alpha <= 0)
-                continue;
-            Rgba& p = out[left + column];
-            if (alpha == full_alpha) {
-                p = opaque(colour);  // what the blend below gives at full coverage, exactly
-                continue;
-            }
-            auto mix = [alpha](std::uint8_t under, std::uint8_t over) {
-                return static_cast<std::uint8_t>((under * (full_alpha - alpha) + over * alpha + 127) / full_alpha);
-            };
-            p = {mix(p.r, colour.r), mix(p.g, colour.g), mix(p.b, colour.b), 255};
-        }
-    }
-    return glyph.advance;
-}
-
-// DSEG draws a blank cell for '!', the width of a digit.
-char cell_character(char c)
-{
-    return c == ' ' ? '!' : c;
-}
-
-}  // namespace
-
-struct SegmentFont::Faces {
-    FT_Library library = nullptr;
-    Face seven;
-    Face fourteen;
-};
-
-std::unique_ptr<SegmentFont> SegmentFont::load(std::string& error)
-{
-    std::unique_ptr<SegmentFont> font(new SegmentFont);
-    font->faces_ = std::make_unique<Faces>();
-    Faces& f = *font->faces_;
-    if (FT_Init_FreeType(&f.library) != 0) {
-        error = "cannot start FreeType";
-        return nullptr;
-    }
-    if (FT_New_Face(f.library, seven_segment_file, 0, &f.seven.face) != 0 ||
-        FT_New_Face(f.library, fourteen_segment_file, 0, &f.fourteen.face) != 0) {
-        error = std::string("cannot open the segment fonts (") + seven_segment_file +
-                "); install fonts-dseg with tools/setup.sh";
-        return nullptr;
-    }
-    return font;
-}
-
-SegmentFont::~SegmentFont()
-{
-    if (!faces_)
-        return;
-    if (faces_->seven.face != nullptr)
-        FT_Done_Face(faces_->seven.face);
-    if (faces_->fourteen.face != nullptr)
-        FT_Done_Face(faces_->fourteen.face);
-    if (faces_->library != nullptr)
-        FT_Done_FreeType(faces_->library);
-}
-
-void SegmentFont::draw(Canvas& canvas, std::string_view text, int x, int y, int w, int h, Rgb colour)
-{
-    const bool letters = std::any_of(text.begin(), text.end(), [](char c) { return is_letter(c) && c != 'e'; });
-    Face& face = letters ? faces_->fourteen : faces_->seven;
-    // As large as the area's height allows, then smaller until the text fits its width.
-    int pixel_height = std::max(min_pixel_height, static_cast<int>(std::lround(h * text_height_share)));
-    for (; pixel_height > min_pixel_height; --pixel_height) {
-        int width = 0;
-        for (const char c : text)
-            width += face.measured_advance(pixel_height, cell_character(c));
-        if (width <= w - margin)
-            break;
-    }
-    const int baseline = y + (h + pixel_height) / 2;
-    int pen = x + margin / 2;
-    for (const char c : text) {
-        // The unlit segments of a display: every digit cell shows a faint 8.
-        const bool digit_cell = is_digit(c) || c == ' ' || c == '-';
-        if (digit_cell && !letters)
-            draw_glyph(canvas, face.rendered(pixel_height, '8'), pen, baseline, colour, unlit_segment_alpha);
-        pen += draw_glyph(canvas, face.rendered(pixel_height, cell_character(c)), pen, baseline, colour, full_alpha);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Gauges and the stack
@@ -327,10 +89,10 @@ Rect text_area(const GaugeInstance& gauge, const StringElement& string, const Bi
 const char* const stack_order[] = {"Audio", "NavCom1", "NavCom2", "ADF", "DME", "XPNR", "AP"};
 constexpr int rack_margin = 10;
 constexpr int unit_gap = 3;
-constexpr Rgb panel_colour = {44, 46, 50};
-constexpr Rgb rack_colour = {22, 23, 25};
-constexpr Rgb screw_colour = {120, 122, 126};
-constexpr Rgb screw_slot_colour = {70, 72, 76};
+constexpr Rgb panel_color = {44, 46, 50};
+constexpr Rgb rack_color = {22, 23, 25};
+constexpr Rgb screw_color = {120, 122, 126};
+constexpr Rgb screw_slot_color = {70, 72, 76};
 
 }  // namespace
 
@@ -382,9 +144,9 @@ public:
     {
     }
 
-    void rect(int x, int y, int w, int h, Rgb colour)
+    void rect(int x, int y, int w, int h, Rgb color)
     {
-        base_.fill_rect(x, y, w, h, colour);
+        base_.fill_rect(x, y, w, h, color);
         for (int row = std::max(y, 0); row < std::min(y + h, base_.height()); ++row)
             for (int column = std::max(x, 0); column < std::min(x + w, base_.width()); ++column)
                 note(column, row);
@@ -396,7 +158,7 @@ public:
         for (int dy = -radius; dy <= radius; ++dy)
             for (int dx = -radius; dx <= radius; ++dx)
                 if (dx * dx + dy * dy <= radius * radius) {
-                    base_.set(cx + dx, cy + dy, dx == 0 || dy == 0 ? screw_slot_colour : screw_colour);
+                    base_.set(cx + dx, cy + dy, dx == 0 || dy == 0 ? screw_slot_color : screw_color);
                     if (cx + dx >= 0 && cy + dy >= 0 && cx + dx < base_.width() && cy + dy < base_.height())
                         note(cx + dx, cy + dy);
                 }
@@ -432,8 +194,8 @@ private:
 
 StackRenderer::StackRenderer(SegmentFont& font, int scale, StackLayout layout, Size canvas_size)
     : font_(font), scale_(scale), layout_(std::move(layout)),
-      canvas_(canvas_size.width, canvas_size.height, panel_colour),
-      base_(canvas_size.width, canvas_size.height, panel_colour)
+      canvas_(canvas_size.width, canvas_size.height, panel_color),
+      base_(canvas_size.width, canvas_size.height, panel_color)
 {
 }
 
@@ -510,7 +272,7 @@ void StackRenderer::plan_unit(const GaugeInstance& gauge, const BitmapLibrary& b
     if (racked) {
         // The rack behind each unit, with its mounting screws.
         base.rect((place.x - 3) * scale_, (place.y - 1) * scale_, (size.width + 6) * scale_, (size.height + 2) * scale_,
-                  rack_colour);
+                  rack_color);
         if (place.gauge != "OAT") {
             for (const int sx : {place.x - 6, place.x + size.width + 5})
                 base.screw(sx * scale_, (place.y + size.height / 2) * scale_, scale_);
@@ -543,9 +305,9 @@ void StackRenderer::plan_unit(const GaugeInstance& gauge, const BitmapLibrary& b
             plan.pictures[1] = sprite(icon.bitmap_id + 1, bitmaps);
         } else if (header.kind == ElementKind::string) {
             const auto& string = reinterpret_cast<const StringElement&>(header);
-            plan.colour = {static_cast<std::uint8_t>(string.foreground & 0xFF),
-                           static_cast<std::uint8_t>((string.foreground >> 8) & 0xFF),
-                           static_cast<std::uint8_t>((string.foreground >> 16) & 0xFF)};
+            plan.color = {static_cast<std::uint8_t>(string.foreground & 0xFF),
+                          static_cast<std::uint8_t>((string.foreground >> 8) & 0xFF),
+                          static_cast<std::uint8_t>((string.foreground >> 16) & 0xFF)};
             const Rect area = text_area(gauge, string, bitmaps);
             plan.x = x + area.x * scale_;
             plan.y = y + area.y * scale_;
@@ -613,7 +375,7 @@ const Canvas& StackRenderer::draw()
                 if (const Sprite* picture = plan.pictures[picture_index(element.picture)])
                     draw_sprite(*picture, plan.x, plan.y);
             } else if (element.text) {
-                font_.draw(canvas_, element.text.get(), plan.x, plan.y, plan.w, plan.h, plan.colour);
+                font_.draw(canvas_, element.text.get(), plan.x, plan.y, plan.w, plan.h, plan.color);
             }
         }
     }
@@ -627,66 +389,6 @@ std::unique_ptr<Canvas> render(const Panel& panel, const std::string& gauge, con
     if (renderer == nullptr)
         return nullptr;
     return std::make_unique<Canvas>(renderer->draw());
-}
-
-// ---------------------------------------------------------------------------
-// PNG
-
-namespace {
-
-png_image describe(const Canvas& canvas)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(canvas.width());
-    image.height = static_cast<png_uint_32>(canvas.height());
-    image.format = PNG_FORMAT_RGB;
-    return image;
-}
-
-// The canvas's rows as packed RGB: the pictures carry no alpha, and the PNG
-// stays the one the host always wrote.
-std::vector<std::uint8_t> rgb_rows(const Canvas& canvas)
-{
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) * 3);
-    for (int y = 0; y < canvas.height(); ++y) {
-        const Rgba* row = canvas.row(y);
-        for (int x = 0; x < canvas.width(); ++x)
-            rgb.insert(rgb.end(), {row[x].r, row[x].g, row[x].b});
-    }
-    return rgb;
-}
-
-}  // namespace
-
-bool write_png(const Canvas& canvas, const std::string& path, std::string& error)
-{
-    png_image image = describe(canvas);
-    const std::vector<std::uint8_t> rgb = rgb_rows(canvas);
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot write " + path + ": " + image.message;
-        return false;
-    }
-    return true;
-}
-
-bool encode_png(const Canvas& canvas, std::vector<std::uint8_t>& png, std::string& error)
-{
-    png_image image = describe(canvas);
-    const std::vector<std::uint8_t> rgb = rgb_rows(canvas);
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
-        error = std::string("cannot encode PNG: ") + image.message;
-        return false;
-    }
-    png.resize(size);
-    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
-        error = std::string("cannot encode PNG: ") + image.message;
-        return false;
-    }
-    png.resize(size);
-    return true;
 }
 
 }  // namespace vindrel::host

@@ -1,6 +1,6 @@
 // Draws gauges the way the simulator's panel does: each element of the chain
 // in order, an icon's picture picked by its callback, pure black transparent,
-// each string's text in its box and colour, in a segment face that stands in
+// each string's text in its box and color, in a segment face that stands in
 // for the "Quartz" display font.
 #pragma once
 
@@ -13,73 +13,11 @@
 #include <vector>
 
 #include "host/render/bitmap_library.h"
+#include "host/render/canvas.h"
+#include "host/render/segment_font.h"
 #include "host/panel/panel.h"
 
 namespace vindrel::host {
-
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(Rgb, Rgb) = default;
-};
-
-// A canvas pixel in the byte order of an RGBA frame buffer; alpha is always 255.
-struct Rgba {
-    std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    friend bool operator==(Rgba, Rgba) = default;
-};
-static_assert(sizeof(Rgba) == 4, "canvas rows are packed RGBA, four bytes a pixel");
-
-class Canvas {
-public:
-    Canvas(int width, int height, Rgb fill);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    Rgb at(int x, int y) const
-    {
-        const Rgba p = pixels_[index(x, y)];
-        return {p.r, p.g, p.b};
-    }
-    // Both leave out whatever falls outside the canvas.
-    void set(int x, int y, Rgb colour);
-    void fill_rect(int x, int y, int w, int h, Rgb colour);
-    Rgba* row(int y) { return pixels_.data() + index(0, y); }
-    const Rgba* row(int y) const { return pixels_.data() + index(0, y); }
-    // The frame: rows from the top, RGBA, no padding between rows.
-    std::span<const std::uint8_t> bytes() const
-    {
-        return {reinterpret_cast<const std::uint8_t*>(pixels_.data()), pixels_.size() * sizeof(Rgba)};
-    }
-
-private:
-    std::size_t index(int x, int y) const
-    {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
-    }
-    int width_;
-    int height_;
-    std::vector<Rgba> pixels_;
-};
-
-// Seven-segment digits, fourteen-segment where a text has letters. Glyphs are
-// kept per face, pixel size and character once FreeType has made them, so a
-// text whose characters were drawn at that size before costs no FreeType call
-// and no allocation.
-class SegmentFont {
-public:
-    static std::unique_ptr<SegmentFont> load(std::string& error);
-    SegmentFont(const SegmentFont&) = delete;
-    SegmentFont& operator=(const SegmentFont&) = delete;
-    ~SegmentFont();
-
-    // Draws `text` left aligned in the area (x, y, w, h) of the canvas, as tall
-    // as fits, centred in height, with the unlit segments faintly behind.
-    void draw(Canvas& canvas, std::string_view text, int x, int y, int w, int h, Rgb colour);
-
-private:
-    SegmentFont() = default;
-    struct Faces;
-    std::unique_ptr<Faces> faces_;
-};
 
 // The picture an icon shows for its callback's result: 1 for values of 1 and
 // above, else 0 (NaN too).
@@ -132,7 +70,7 @@ public:
 
 private:
     // A bitmap at the renderer's scale, and the runs of each row that are not
-    // pure black (the host's transparent colour), each drawn as one copy.
+    // pure black (the host's transparent color), each drawn as one copy.
     struct Sprite {
         int width = 0, height = 0;
         std::vector<Rgba> pixels;
@@ -148,7 +86,7 @@ private:
         int x = 0, y = 0;
         const Sprite* pictures[2] = {};  // by picture index; a static image has one; null where missing
         int w = 0, h = 0;                // a string's text area
-        Rgb colour;
+        Rgb color;
     };
     // A gauge where it stands: the base pixels it is the last to paint,
     // base_runs_[first_run, last_run), then its elements_[first_element, last_element).
@@ -178,10 +116,5 @@ private:
 // Renders one gauge, or the whole stack when `gauge` is empty, once.
 std::unique_ptr<Canvas> render(const Panel& panel, const std::string& gauge, const BitmapLibrary& bitmaps,
                                SegmentFont& font, int scale, std::string& error);
-
-// An RGB PNG, as the canvas shows with its alpha left out.
-bool write_png(const Canvas& canvas, const std::string& path, std::string& error);
-// The same PNG, in memory.
-bool encode_png(const Canvas& canvas, std::vector<std::uint8_t>& png, std::string& error);
 
 }  // namespace vindrel::host

@@ -14,7 +14,7 @@ namespace art_test {
 
 enum class Kind {
     background,      // a gauge face: black only at its four corner pixels
-    button_grey,     // button or legend on the face, unlit: no coloured light, black only at corners
+    button_grey,     // button or legend on the face, unlit: no colored light, black only at corners
     button_red,      // the same lit red
     button_green,    // the same lit green (audio panel)
     all_black,       // shows nothing

@@ -192,7 +192,7 @@ TEST(DibDecoder, CommittedBitmapsDecodeToTheGeneratorsPixels)
         } else {
             const artgen::Palette pal = artgen::quantize(canvas, 1 << p.bits_per_pixel);
             for (std::uint8_t i : pal.indices)
-                expected.push_back({pal.colours[i].r, pal.colours[i].g, pal.colours[i].b});
+                expected.push_back({pal.colors[i].r, pal.colors[i].g, pal.colors[i].b});
         }
         EXPECT_TRUE(img.pixels == expected);
     }

@@ -97,7 +97,7 @@ constexpr int render_scales[] = {1, 2};
 // repetitions where there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // Colours only on a terminal, so a saved run reads as plain text.
+    // Colors only on a terminal, so a saved run reads as plain text.
     RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override

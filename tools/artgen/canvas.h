@@ -13,7 +13,7 @@ struct Rgb {
     friend bool operator==(Rgb, Rgb) = default;
 };
 
-// The host draws this colour as transparent; only the drawing code that means
+// The host draws this color as transparent; only the drawing code that means
 // "let the panel show through" may use it.
 inline constexpr Rgb transparent{0, 0, 0};
 

@@ -15,7 +15,7 @@ namespace artgen {
 
 namespace {
 
-// Colours of the stack, lit from the upper left.
+// Colors of the stack, lit from the upper left.
 constexpr Rgb face{42, 39, 36};        // dark brown-grey front plate
 constexpr Rgb face_light{88, 83, 77};  // plate edge facing the light
 constexpr Rgb face_light_inner{60, 56, 52};
@@ -160,16 +160,16 @@ void push_button(Canvas& c, Rect body, std::string_view legend, Lit lit, Travel 
     legend_lines(c, inner.inset(1), legend, lit, font);
 }
 
-void triangle(Canvas& c, int cx, int top, int rows, bool up, Rgb colour)
+void triangle(Canvas& c, int cx, int top, int rows, bool up, Rgb color)
 {
     for (int i = 0; i < rows; ++i) {
         const int half = up ? i : rows - 1 - i;
-        c.fill({cx - half, top + i, 2 * half + 1, 1}, colour);
+        c.fill({cx - half, top + i, 2 * half + 1, 1}, color);
     }
 }
 
-// Knob shading in steps of 1/20: keeps a face within the 255 colours of its
-// palette, so a face and the buttons cut from it map colours identically.
+// Knob shading in steps of 1/20: keeps a face within the 255 colors of its
+// palette, so a face and the buttons cut from it map colors identically.
 double shade_step(double k)
 {
     return std::round(k * 20.0) / 20.0;

@@ -23,7 +23,7 @@ enum class Kind {
     number,         // 32-bit unsigned, decimal
     signed_number,  // 32-bit signed, decimal
     hex,            // 32-bit, hexadecimal
-    colour,         // a COLORREF, six hexadecimal digits
+    color,          // a COLORREF, six hexadecimal digits
     element_kind,   // 32-bit, with the element kind's name
     rect_kind,      // 32-bit, with the mouse-map record kind's name
     word,           // a pointer-sized integer, decimal
@@ -105,9 +105,9 @@ const FieldSpec string_fields[] = {
     {"width", Kind::signed_number, 28, offsetof(StringElement, width)},
     {"height", Kind::signed_number, 32, offsetof(StringElement, height)},
     {"sources", Kind::module_var, 36, offsetof(StringElement, sources), 3},
-    {"foreground", Kind::colour, 120, offsetof(StringElement, foreground)},
-    {"background", Kind::colour, 124, offsetof(StringElement, background)},
-    {"highlight", Kind::colour, 128, offsetof(StringElement, highlight)},
+    {"foreground", Kind::color, 120, offsetof(StringElement, foreground)},
+    {"background", Kind::color, 124, offsetof(StringElement, background)},
+    {"highlight", Kind::color, 128, offsetof(StringElement, highlight)},
     {"font_name", Kind::text, 132, offsetof(StringElement, font_name)},
     {"font_weight", Kind::number, 136, offsetof(StringElement, font_weight)},
     {"charset", Kind::number, 140, offsetof(StringElement, charset)},
@@ -367,7 +367,7 @@ std::optional<std::string> Walker::value_text(Kind kind, Address address, Value&
         return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(*number)));
     case Kind::hex:
         return hex(*number);
-    case Kind::colour:
+    case Kind::color:
         return hex(*number, 6);
     case Kind::element_kind:
         for (const ElementKindSpec& spec : element_kinds) {
