@@ -1,4 +1,5 @@
 // vindrel-host: loads a Vindrel module as the simulator would and drives it.
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -176,10 +177,14 @@ int readouts_command(const HostOptions& host)
 #if defined(VINDREL_WITH_RENDER)
 constexpr int max_scale = 8;
 
-int render_command(const HostOptions& host, const std::string& resource_dir, const std::vector<std::string>& args)
-{
+struct RenderOptions {
     std::string scenario, gauge, out;
     int scale = 1;
+};
+
+// render's options; an exit status where they are wrong.
+std::optional<int> read_render_options(const std::vector<std::string>& args, RenderOptions& options)
+{
     for (std::size_t i = 0; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) {
             std::cerr << "vindrel-host: " << args[i] << " needs a value\n" << usage;
@@ -187,27 +192,36 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
         }
         const std::string& value = args[i + 1];
         if (args[i] == "--scenario") {
-            scenario = value;
+            options.scenario = value;
         } else if (args[i] == "--gauge") {
-            gauge = value;
+            options.gauge = value;
         } else if (args[i] == "--out") {
-            out = value;
+            options.out = value;
         } else if (args[i] == "--scale") {
             const auto parsed = parse_integer(value, 1, max_scale);
             if (!parsed) {
                 std::cerr << "vindrel-host: --scale takes 1 to " << max_scale << "\n";
                 return exit_usage;
             }
-            scale = static_cast<int>(*parsed);
+            options.scale = static_cast<int>(*parsed);
         } else {
             std::cerr << "vindrel-host: unknown render option " << args[i] << "\n" << usage;
             return exit_usage;
         }
     }
-    if (out.empty()) {
+    if (options.out.empty()) {
         std::cerr << "vindrel-host: render needs --out FILE.png\n";
         return exit_usage;
     }
+    return std::nullopt;
+}
+
+int render_command(const HostOptions& host, const std::string& resource_dir, const std::vector<std::string>& args)
+{
+    RenderOptions options;
+    if (const std::optional<int> stop = read_render_options(args, options))
+        return *stop;
+    const std::string& scenario = options.scenario;
     std::string error;
     auto bitmaps = BitmapLibrary::for_module(host.module_path, resource_dir, error);
     auto font = bitmaps ? SegmentFont::load(error) : nullptr;
@@ -233,8 +247,8 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     // A frame: every gauge drawn once more, as the panel does each time it paints.
     std::string unused;
     runner.run_line("draw", unused);
-    auto canvas = render(runner.panel(), gauge, *bitmaps, *font, scale, error);
-    if (canvas == nullptr || !write_png(*canvas, out, error)) {
+    auto canvas = render(runner.panel(), options.gauge, *bitmaps, *font, options.scale, error);
+    if (canvas == nullptr || !write_png(*canvas, options.out, error)) {
         std::cerr << "vindrel-host: " << error << "\n";
         return exit_failure;
     }
@@ -273,26 +287,21 @@ int serve_command(const std::string& module_path, const std::string& resource_di
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-#if defined(_WIN32)
-    // The trace must be byte for byte the Linux one: no \r\n translation.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    std::vector<std::string> args(argv + 1, argv + argc);
+// What the options before the command set up for it.
+struct Invocation {
     HostOptions host;
-    host.module_path = default_module_path();
-    std::optional<FpuSetting> fpu;
     std::string resource_dir;
-#if defined(VINDREL_WITH_RENDER)
-    resource_dir = default_resource_dir();
-#endif
-    std::size_t at = 0;
+    bool surroundings_set = false;  // --fpu or --relocate
+};
+
+// Reads the options before the command from `args`, moving `at` past them;
+// an exit status where the program must stop there (an error, or --help).
+std::optional<int> read_host_options(const std::vector<std::string>& args, std::size_t& at, Invocation& call)
+{
+    std::optional<FpuSetting> fpu;
     while (at < args.size() && args[at].rfind("--", 0) == 0) {
         if (args[at] == "--module" && at + 1 < args.size()) {
-            host.module_path = args[at + 1];
+            call.host.module_path = args[at + 1];
             at += 2;
         } else if (args[at] == "--fpu" && at + 1 < args.size()) {
             std::string error;
@@ -307,10 +316,10 @@ int main(int argc, char** argv)
             }
             at += 2;
         } else if (args[at] == "--relocate") {
-            host.load.relocate = true;
+            call.host.load.relocate = true;
             ++at;
         } else if (args[at] == "--resources" && at + 1 < args.size()) {
-            resource_dir = args[at + 1];
+            call.resource_dir = args[at + 1];
             at += 2;
         } else if (args[at] == "--help") {
             std::cout << usage;
@@ -321,30 +330,75 @@ int main(int argc, char** argv)
         }
     }
     if (fpu)
-        host.fpu.emplace(*fpu);
-    const std::string command = at < args.size() ? args[at] : "";
-    if (command == "run" && at + 2 <= args.size())
-        return run(host, std::vector<std::string>(args.begin() + at + 1, args.end()));
-    if (command == "readouts" && at + 1 == args.size())
-        return readouts_command(host);
-    if ((command == "soak" || command == "serve") && (fpu || host.load.relocate)) {
-        std::cerr << "vindrel-host: --fpu and --relocate apply to run and readouts, not " << command << "\n";
-        return exit_usage;
-    }
-    if (command == "soak")
-        return soak_command(host.module_path, std::vector<std::string>(args.begin() + at + 1, args.end()));
+        call.host.fpu.emplace(*fpu);
+    call.surroundings_set = fpu.has_value() || call.host.load.relocate;
+    return std::nullopt;
+}
+
+using Arguments = std::vector<std::string>;
+
+// The commands, each with the count of arguments it takes and whether the
+// module's surroundings (--fpu, --relocate) apply to it.
+struct Command {
+    const char* name;
+    std::size_t min_arguments, max_arguments;
+    bool takes_surroundings;
+    int (*run)(Invocation& call, const Arguments& args);
+};
+
+constexpr std::size_t any_arguments = static_cast<std::size_t>(-1);
+
+const Command commands[] = {
+    {"run", 1, any_arguments, true, [](Invocation& call, const Arguments& args) { return run(call.host, args); }},
+    {"readouts", 0, 0, true, [](Invocation& call, const Arguments&) { return readouts_command(call.host); }},
+    {"soak", 0, any_arguments, false,
+     [](Invocation& call, const Arguments& args) { return soak_command(call.host.module_path, args); }},
 #if defined(VINDREL_WITH_RENDER)
-    if (at < args.size() && args[at] == "render")
-        return render_command(host, resource_dir, std::vector<std::string>(args.begin() + at + 1, args.end()));
-    if (at + 2 == args.size() && args[at] == "check")
-        return vindrel::panel_cfg::check_command(host.module_path, resource_dir, args[at + 1], std::cout, std::cerr);
+    {"render", 0, any_arguments, true,
+     [](Invocation& call, const Arguments& args) { return render_command(call.host, call.resource_dir, args); }},
+    {"check", 1, 1, true,
+     [](Invocation& call, const Arguments& args) {
+         return vindrel::panel_cfg::check_command(call.host.module_path, call.resource_dir, args[0], std::cout,
+                                                  std::cerr);
+     }},
 #endif
 #if defined(VINDREL_WITH_SERVE)
-    if (at < args.size() && args[at] == "serve")
-        return serve_command(host.module_path, resource_dir,
-                             std::vector<std::string>(args.begin() + at + 1, args.end()));
+    {"serve", 0, any_arguments, false,
+     [](Invocation& call, const Arguments& args) {
+         return serve_command(call.host.module_path, call.resource_dir, args);
+     }},
 #endif
-    (void)resource_dir;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+#if defined(_WIN32)
+    // The trace must be byte for byte the Linux one: no \r\n translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Invocation call;
+    call.host.module_path = default_module_path();
+#if defined(VINDREL_WITH_RENDER)
+    call.resource_dir = default_resource_dir();
+#endif
+    std::size_t at = 0;
+    if (const std::optional<int> stop = read_host_options(args, at, call))
+        return *stop;
+    const std::string name = at < args.size() ? args[at] : "";
+    const Arguments rest(args.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, args.size())), args.end());
+    for (const Command& command : commands) {
+        if (name != command.name || rest.size() < command.min_arguments ||
+            (command.max_arguments != any_arguments && rest.size() > command.max_arguments))
+            continue;
+        if (call.surroundings_set && !command.takes_surroundings) {
+            std::cerr << "vindrel-host: --fpu and --relocate apply to run and readouts, not " << name << "\n";
+            return exit_usage;
+        }
+        return command.run(call, rest);
+    }
     std::cerr << usage;
     return exit_usage;
 }

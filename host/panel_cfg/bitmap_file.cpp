@@ -72,6 +72,8 @@ std::optional<std::filesystem::path> find_beside(const std::filesystem::path& fo
     return at;
 }
 
+// Longer than most on purpose: it reads the BMP headers field by field in
+// file order, each check beside the field it guards, as the format lays them out.
 std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint64_t file_bytes, std::string& error)
 {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {

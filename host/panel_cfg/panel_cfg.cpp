@@ -494,6 +494,9 @@ std::string numbered_name(std::string_view stem, int number)
     return std::string(stem) + (number >= 0 && number < 10 ? "0" : "") + std::to_string(number);
 }
 
+// Longer than most on purpose: one pass over the lines, as the simulator reads
+// the file; the section, the titles and the keys seen so far are the loop's
+// own state, which pieces of it would have to hand each other.
 PanelFile read_panel_cfg(std::string_view text)
 {
     Reader reader;

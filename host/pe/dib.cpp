@@ -30,6 +30,8 @@ std::optional<DibImage> fail(std::string& error, const char* why)
 
 }  // namespace
 
+// Longer than most on purpose: the header, the palette and the rows are read
+// in file order, each bound checked beside the field that sets it.
 std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::string& error)
 {
     if (dib.size() < min_info_header_bytes)

@@ -59,6 +59,8 @@ std::optional<Image> Image::load(const std::filesystem::path& path, std::string&
     return image;
 }
 
+// Longer than most on purpose: the DOS, file and optional headers and the
+// section table are read in file order, each bound checked beside its field.
 std::optional<Image> Image::parse(std::span<const std::uint8_t> file, std::string& error)
 {
     auto fail = [&error](const char* why) -> std::optional<Image> {

@@ -31,6 +31,8 @@ private:
 
 }  // namespace
 
+// Longer than most on purpose: the three levels of the resource tree (type,
+// id, language) are walked in one place, each entry checked as it is reached.
 std::optional<ResourceTable> ResourceTable::parse(std::span<const std::uint8_t> file, std::string& error)
 {
     auto fail = [&error](const char* why) -> std::optional<ResourceTable> {

@@ -51,31 +51,30 @@ std::string pe_source(const std::string& module_file, const std::string& resourc
     return is_pe_file(module_file) ? module_file : is_pe_file(resources) ? resources : "";
 }
 
-}  // namespace
-
-std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, const std::string& resources,
-                                            std::string& error)
+// The bitmap resources of a PE file.
+std::optional<StoredBitmaps> pe_bitmaps(const std::string& pe_file, std::string& error)
 {
     StoredBitmaps stored;
-    const std::string pe_file = pe_source(module_file, resources);
-    if (!pe_file.empty()) {
-        auto table = pe::ResourceTable::load(pe_file, error);
-        if (!table) {
-            error = pe_file + ": " + error;
-            return std::nullopt;
-        }
-        for (const pe::Resource& resource : table->resources()) {
-            if (resource.type == pe::rt_bitmap && resource.language == pe::language_en_us)
-                stored.emplace(resource.id, resource.data);
-        }
-        if (stored.empty()) {
-            error = pe_file + " holds no bitmaps";
-            return std::nullopt;
-        }
-        return stored;
+    auto table = pe::ResourceTable::load(pe_file, error);
+    if (!table) {
+        error = pe_file + ": " + error;
+        return std::nullopt;
     }
-    const std::string& resource_dir = resources;
+    for (const pe::Resource& resource : table->resources()) {
+        if (resource.type == pe::rt_bitmap && resource.language == pe::language_en_us)
+            stored.emplace(resource.id, resource.data);
+    }
+    if (stored.empty()) {
+        error = pe_file + " holds no bitmaps";
+        return std::nullopt;
+    }
+    return stored;
+}
 
+// The bitmaps a folder's resource script names, each file past its header.
+std::optional<StoredBitmaps> script_bitmaps(const std::string& resource_dir, std::string& error)
+{
+    StoredBitmaps stored;
     // Lines of the form: 0x100 BITMAP "bitmaps/0x100.bmp"
     const std::string script = resource_dir + "/bitmaps.rc";
     std::ifstream in(script);
@@ -117,6 +116,15 @@ std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, cons
                        std::vector<std::uint8_t>(bytes.begin() + bmp_file_header_bytes, bytes.end()));
     }
     return stored;
+}
+
+}  // namespace
+
+std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, const std::string& resources,
+                                            std::string& error)
+{
+    const std::string pe_file = pe_source(module_file, resources);
+    return pe_file.empty() ? script_bitmaps(resources, error) : pe_bitmaps(pe_file, error);
 }
 
 std::unique_ptr<BitmapLibrary> BitmapLibrary::for_module(const std::string& module_file,

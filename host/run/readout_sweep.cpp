@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/model/sim_model.h"
+#include "host/run/split_mix.h"
 
 namespace vindrel::host {
 
@@ -56,15 +57,6 @@ void add_texts(Fnv& hash, const GaugeInstance& gauge)
 std::uint32_t stray_high_bits(std::uint32_t word)
 {
     return (word * 2654435761u) & 0xFFFF0000u;
-}
-
-// SplitMix64, so both hosts draw the same random doubles.
-std::uint64_t next_random(std::uint64_t& state)
-{
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
 }
 
 // One step of a double's bit pattern, toward larger or smaller magnitudes.
@@ -151,8 +143,8 @@ public:
         floats("random doubles", [](const std::function<void(double)>& use) {
             std::uint64_t state = 0x5EED;
             for (int i = 0; i < random_doubles; ++i) {
-                use(std::bit_cast<double>(next_random(state)));
-                const double unit = static_cast<double>(next_random(state) >> 11) / 9007199254740992.0;
+                use(std::bit_cast<double>(split_mix_next(state)));
+                const double unit = static_cast<double>(split_mix_next(state) >> 11) / 9007199254740992.0;
                 use((unit * 2 - 1) * random_range);
             }
         });

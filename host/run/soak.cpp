@@ -1,6 +1,7 @@
 #include "host/run/soak.h"
 
 #include "host/model/sim_numbers.h"
+#include "host/run/split_mix.h"
 
 #include <cstring>
 #include <vector>
@@ -27,17 +28,11 @@ constexpr long allowed_growth_kib = 1024;
 
 constexpr std::uint32_t sound_flags = 0x20001;
 
-// splitmix64: a fixed sequence per seed on every platform.
+// A fixed sequence per seed on every platform.
 class Random {
 public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return split_mix_next(state_); }
     std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
 
 private:
@@ -183,6 +178,46 @@ std::vector<std::string> first_looks(Panel& panel)
     return looks;
 }
 
+// One cycle of the long run: two random token values, now and then a power
+// change, a random click, then the cycle with its trace checked.
+void random_cycle(Panel& panel, const std::vector<std::uint32_t>& tokens, Random& random, SoakResult& result)
+{
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t token = tokens[random.below(static_cast<std::uint32_t>(tokens.size()))];
+        if (random.below(3) == 0) {
+            panel.tokens().set_word(token, static_cast<std::uint32_t>(random.next()));
+        } else {
+            const std::uint64_t bits = random_value_bits(random);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            panel.tokens().set_value(token, value);
+        }
+    }
+    // Power mostly on, so the units can be switched on and stay on a while.
+    if (random.below(64) == 0)
+        panel.tokens().set_value(avionics_power_token, random.below(2) == 0 ? 0.0 : 1.0);
+    random_click(panel, random, result);
+    panel.cycle();
+    check_trace(panel, result);
+    ++result.cycles;
+}
+
+// The summary, one key=value a line, every breach counter among them.
+void write_summary(const SoakResult& result, std::ostream& out)
+{
+    out << "cycles=" << result.cycles << "\nclicks=" << result.clicks << "\nevents=" << result.events
+        << "\nsounds=" << result.sounds << "\nbad_trace_entries=" << result.bad_trace_entries << "\n";
+    for (const BreachKind& kind : breach_kinds)
+        out << kind.name << "=" << result.breaches.*kind.count << "\n";
+    out << "reloads=" << result.reloads << "\nstates_changed=" << result.states_changed
+        << "\nloads_not_fresh=" << result.loads_not_fresh << "\nunloads_left_mapped=" << result.unloads_left_mapped
+        << "\nmemory_warm_kib=" << result.memory_warm_kib << "\nmemory_end_kib=" << result.memory_end_kib
+        << "\nmemory_checked=" << (result.memory_checked ? "yes" : "no") << "\n";
+    if (!result.error.empty())
+        out << "error=" << result.error << "\n";
+    out << "held=" << (result.held() ? "yes" : "no") << "\n";
+}
+
 }  // namespace
 
 bool SoakResult::held() const
@@ -208,26 +243,8 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
     const std::vector<std::string> fresh_looks = first_looks(*panel);
     const std::vector<std::uint32_t> tokens = tokens_read(*panel);
     panel->tokens().set_value(avionics_power_token, 1.0);
-    for (long long cycle = 0; cycle < options.cycles; ++cycle) {
-        for (int i = 0; i < 2; ++i) {
-            const std::uint32_t token = tokens[random.below(static_cast<std::uint32_t>(tokens.size()))];
-            if (random.below(3) == 0) {
-                panel->tokens().set_word(token, static_cast<std::uint32_t>(random.next()));
-            } else {
-                const std::uint64_t bits = random_value_bits(random);
-                double value;
-                std::memcpy(&value, &bits, sizeof value);
-                panel->tokens().set_value(token, value);
-            }
-        }
-        // Power mostly on, so the units can be switched on and stay on a while.
-        if (random.below(64) == 0)
-            panel->tokens().set_value(avionics_power_token, random.below(2) == 0 ? 0.0 : 1.0);
-        random_click(*panel, random, result);
-        panel->cycle();
-        check_trace(*panel, result);
-        ++result.cycles;
-    }
+    for (long long cycle = 0; cycle < options.cycles; ++cycle)
+        random_cycle(*panel, tokens, random, result);
     add_breaches(result.breaches, panel->breaches());
 
     for (int reload = 0; reload < options.reloads; ++reload) {
@@ -255,17 +272,7 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
     if (result.reloads >= warm_up_reloads)
         result.memory_end_kib = resident_kib();
 
-    out << "cycles=" << result.cycles << "\nclicks=" << result.clicks << "\nevents=" << result.events
-        << "\nsounds=" << result.sounds << "\nbad_trace_entries=" << result.bad_trace_entries << "\n";
-    for (const BreachKind& kind : breach_kinds)
-        out << kind.name << "=" << result.breaches.*kind.count << "\n";
-    out << "reloads=" << result.reloads << "\nstates_changed=" << result.states_changed
-        << "\nloads_not_fresh=" << result.loads_not_fresh << "\nunloads_left_mapped=" << result.unloads_left_mapped
-        << "\nmemory_warm_kib=" << result.memory_warm_kib << "\nmemory_end_kib=" << result.memory_end_kib
-        << "\nmemory_checked=" << (result.memory_checked ? "yes" : "no") << "\n";
-    if (!result.error.empty())
-        out << "error=" << result.error << "\n";
-    out << "held=" << (result.held() ? "yes" : "no") << "\n";
+    write_summary(result, out);
     return result;
 }
 

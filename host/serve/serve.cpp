@@ -456,6 +456,72 @@ void add_routes(httplib::Server& server, LivePanel& live)
 
 }  // namespace
 
+namespace {
+
+// The panel's cycle at 18 Hz on a thread of its own, until stopped.
+class Cycler {
+public:
+    explicit Cycler(LivePanel& live) : live_(live), thread_([this] { run(); }) {}
+    Cycler(const Cycler&) = delete;
+    Cycler& operator=(const Cycler&) = delete;
+    ~Cycler() { stop(); }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run()
+    {
+        auto next = std::chrono::steady_clock::now();
+        std::unique_lock lock(mutex_);
+        while (running_) {
+            live_.cycle();
+            next += cycle_period;
+            // After a stall (a suspended process) keep the rate instead of catching up.
+            if (next < std::chrono::steady_clock::now())
+                next = std::chrono::steady_clock::now();
+            wake_.wait_until(lock, next, [this] { return !running_; });
+        }
+    }
+
+    LivePanel& live_;
+    bool running_ = true;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;  // last: it runs as soon as it is made
+};
+
+// Binds the address and port and listens with the system's largest backlog;
+// the port bound (the one asked for, or any free one for 0), or -1.
+int listen_on(httplib::Server& server, const ServeOptions& options)
+{
+    // cpp-httplib listens with a backlog of 5. A burst of connections (a page
+    // opening, several tabs) overflows it, and the kernel drops the connections
+    // that do not fit; their clients retry only after 1, 2, 4 s. The socket
+    // options hook is handed the listening socket, and a second listen() on
+    // it, once bound, raises the backlog.
+    int listening_socket = -1;
+    server.set_socket_options([&listening_socket](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening_socket = sock;
+    });
+    const int port = options.port == 0 ? server.bind_to_any_port(options.address)
+                                       : (server.bind_to_port(options.address, options.port) ? options.port : -1);
+    if (port <= 0 || listening_socket < 0 || ::listen(listening_socket, SOMAXCONN) != 0)
+        return -1;
+    return port;
+}
+
+}  // namespace
+
 int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
 {
     std::string error;
@@ -471,21 +537,9 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(5);
-    // cpp-httplib listens with a backlog of 5. A burst of connections (a page
-    // opening, several tabs) overflows it, and the kernel drops the connections
-    // that do not fit; their clients retry only after 1, 2, 4 s. The socket
-    // options hook is handed the listening socket, and a second listen() on
-    // it, once bound, raises the backlog.
-    int listening_socket = -1;
-    server.set_socket_options([&listening_socket](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listening_socket = sock;
-    });
     add_routes(server, *live);
-
-    const int port = options.port == 0 ? server.bind_to_any_port(options.address)
-                                       : (server.bind_to_port(options.address, options.port) ? options.port : -1);
-    if (port <= 0 || listening_socket < 0 || ::listen(listening_socket, SOMAXCONN) != 0) {
+    const int port = listen_on(server, options);
+    if (port < 0) {
         err << "vindrel-host: cannot listen on " << options.address << ":" << options.port << "\n";
         return 1;
     }
@@ -493,21 +547,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
     out << "vindrel-host: serving the radio stack at http://" << (ipv6 ? "[" : "") << options.address
         << (ipv6 ? "]" : "") << ":" << port << "/" << std::endl;
 
-    std::atomic<bool> running{true};
-    std::mutex stop_mutex;
-    std::condition_variable stop_wake;
-    std::thread cycler([&] {
-        auto next = std::chrono::steady_clock::now();
-        std::unique_lock lock(stop_mutex);
-        while (running) {
-            live->cycle();
-            next += cycle_period;
-            // After a stall (a suspended process) keep the rate instead of catching up.
-            if (next < std::chrono::steady_clock::now())
-                next = std::chrono::steady_clock::now();
-            stop_wake.wait_until(lock, next, [&] { return !running; });
-        }
-    });
+    Cycler cycler(*live);
     std::atomic<bool> signalled{false};
     std::thread stopper([&] {
         int received = 0;
@@ -515,14 +555,8 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
         signalled = true;
         server.stop();
     });
-
     const bool served = server.listen_after_bind();
-    {
-        std::lock_guard lock(stop_mutex);
-        running = false;
-    }
-    stop_wake.notify_all();
-    cycler.join();
+    cycler.stop();
     // When the server ended by itself the stopper is still waiting: wake it.
     if (!signalled)
         pthread_kill(stopper.native_handle(), SIGTERM);

@@ -14,7 +14,7 @@
 
 #include "host/render/render.h"
 #include "tests/support/allocation_counter.h"
-#include "tests/support/split_mix.h"
+#include "host/run/split_mix.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr int power_failure_every = 97;  // frames; a prime, so failures fall on
 std::uint64_t state = 1;
 std::uint64_t next_random()
 {
-    return vindrel::test::split_mix_next(state);
+    return vindrel::host::split_mix_next(state);
 }
 int random_below(int n)
 {

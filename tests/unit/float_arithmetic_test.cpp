@@ -12,12 +12,13 @@
 #include <limits>
 
 #include "common/float_arithmetic.h"
-#include "support/split_mix.h"
+#include "host/run/split_mix.h"
 
 namespace vindrel::test {
 namespace {
 
 using Bits = std::uint64_t;
+using host::split_mix_next;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double qnan = std::numeric_limits<double>::quiet_NaN();

@@ -1,10 +1,11 @@
 // SplitMix64: a small, fast generator whose whole state is one word, so a
-// seed given on a command line replays a run exactly.
+// seed given on a command line replays a run exactly, and both hosts (and
+// every test that draws random inputs) draw the same sequence.
 #pragma once
 
 #include <cstdint>
 
-namespace vindrel::test {
+namespace vindrel::host {
 
 inline std::uint64_t split_mix_next(std::uint64_t& state)
 {
@@ -14,4 +15,4 @@ inline std::uint64_t split_mix_next(std::uint64_t& state)
     return z ^ (z >> 31);
 }
 
-}  // namespace vindrel::test
+}  // namespace vindrel::host
