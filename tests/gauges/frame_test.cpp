@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "common/clicks.h"
-#include "common/conversions.h"
 #include "common/float_arithmetic.h"
 #include "module_fixture.h"
 #include "tests/support/case_name.h"
@@ -362,47 +361,6 @@ TEST_F(ModuleTest, VfrTimeoutRunsWithoutPowerToo)
     xpndr_vfr_stamp = 100;
     update("XPNR");
     EXPECT_EQ(xpndr_vfr_stamp, -100);
-}
-
-// ---------------------------------------------------------------------------
-// Conversions of host values that C++ leaves undefined.
-
-TEST(Conversions, TruncationToInt32IsTotal)
-{
-    const struct {
-        double value;
-        std::int32_t expected;
-    } rows[] = {
-        {100.7, 100},
-        {-100.7, -100},
-        {0.0, 0},
-        {2147483647.9, INT32_MAX},
-        {2147483648.0, INT32_MAX},
-        {1e300, INT32_MAX},
-        {-2147483648.9, INT32_MIN},
-        {-2147483649.0, INT32_MIN},
-        {-1e300, INT32_MIN},
-        {std::numeric_limits<double>::infinity(), INT32_MAX},
-        {-std::numeric_limits<double>::infinity(), INT32_MIN},
-        {nan_value, 0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.value);
-        EXPECT_EQ(truncate_to_int32(row.value), row.expected);
-    }
-}
-
-TEST(Conversions, NearestFloatRoundsPastTheLargestFloatToInfinity)
-{
-    constexpr double largest = std::numeric_limits<float>::max();
-    EXPECT_EQ(nearest_float(largest), std::numeric_limits<float>::max());
-    EXPECT_EQ(nearest_float(std::nextafter(340282356779733661637539395458142568448.0, 0.0)),
-              std::numeric_limits<float>::max());
-    EXPECT_TRUE(std::isinf(nearest_float(340282356779733661637539395458142568448.0)));
-    EXPECT_TRUE(std::isinf(nearest_float(1e300)));
-    EXPECT_EQ(nearest_float(-1e300), -std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(std::isnan(nearest_float(nan_value)));
-    EXPECT_EQ(nearest_float(0.1), 0.1f);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "common/elements.h"
 #include "common/module_vars.h"
 #include "host/panel/panel.h"
-#include "tests/unit/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 namespace vindrel::test {
 namespace {

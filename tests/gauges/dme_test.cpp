@@ -131,8 +131,6 @@ struct ButtonRow {
     std::int32_t dme_on_after, time_mode_after;
 };
 
-const std::string click2 = R"({"sound": "sound\\click2.wav", "flags": "0x20001"})";
-const std::string click2_upper = R"({"sound": "sound\\CLICK2.WAV", "flags": "0x20001"})";
 const std::string receiver_switch = R"({"event": "0x102EE", "value": 0})";
 
 const ButtonRow button_rows[] = {

@@ -26,6 +26,24 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 template <class Row>
 using Tables = std::initializer_list<std::span<const Row>>;
 
+// Trace lines as the host writes them, for the traces tests expect.
+inline std::string event_line(std::uint32_t event)
+{
+    return host::to_json_line(host::EventSent{event, 0});
+}
+
+inline std::string sound_line(const char* sound)
+{
+    return host::to_json_line(host::SoundStarted{sound, 0x20001});
+}
+
+inline const std::string click2 = sound_line("sound\\click2.wav");
+inline const std::string click4 = sound_line("sound\\click4.wav");
+inline const std::string click2_upper = sound_line("sound\\CLICK2.WAV");
+inline const std::string click3 = sound_line("sound\\click3.wav");
+
+using Trace = std::vector<std::string>;
+
 class ModuleTest : public ::testing::Test {
 protected:
     ModuleTest() : panel_(host::LoadedModule::linked(Linkage, ImportTable)) {}
