@@ -358,8 +358,8 @@ const Command commands[] = {
      [](Invocation& call, const Arguments& args) { return render_command(call.host, call.resource_dir, args); }},
     {"check", 1, 1, true,
      [](Invocation& call, const Arguments& args) {
-         return vindrel::panel_cfg::check_command(call.host.module_path, call.resource_dir, args[0], std::cout,
-                                                  std::cerr);
+         return vindrel::host::panel_cfg::check_command(call.host.module_path, call.resource_dir, args[0], std::cout,
+                                                        std::cerr);
      }},
 #endif
 #if defined(VINDREL_WITH_SERVE)

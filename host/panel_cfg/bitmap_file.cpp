@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::optional<Extent> bmp_file_extent(const std::filesystem::path& path, std::st
     return bmp_extent(head, file_bytes, error);
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -7,7 +7,7 @@
 
 #include "host/panel_cfg/bitmap_file.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 namespace {
 
@@ -383,4 +383,4 @@ void print_check(const CheckReport& report, const GaugeFile& ours, std::string_v
             << (warnings == 1 ? " warning" : " warnings") << "\n";
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -11,7 +11,7 @@
 #include <limits>
 #include <set>
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 namespace {
 
@@ -647,4 +647,4 @@ std::string ansi_to_utf8(std::string_view ansi)
     return out;
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 enum class Severity { error, warning };
 
@@ -117,4 +117,4 @@ std::string ansi_to_utf8(std::string_view ansi);
 // numbered_name("Window", 3) is "Window03", numbered_name("gauge", 112) "gauge112".
 std::string numbered_name(std::string_view stem, int number);
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace vindrel {
+namespace vindrel::host {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::optional<DibImage> decode_bmp_file(std::span<const std::uint8_t> file, std:
     return decode_dib(file.subspan(file_header_bytes), error);
 }
 
-}  // namespace vindrel
+}  // namespace vindrel::host

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vindrel {
+namespace vindrel::host {
 
 struct DibPixel {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -36,4 +36,4 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
 // Decodes a .bmp file: the 14-byte file header ("BM" ...) and then a DIB.
 std::optional<DibImage> decode_bmp_file(std::span<const std::uint8_t> file, std::string& error);
 
-}  // namespace vindrel
+}  // namespace vindrel::host

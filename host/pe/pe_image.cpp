@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace vindrel::pe {
+namespace vindrel::host::pe {
 
 namespace {
 
@@ -306,4 +306,4 @@ std::optional<std::uint32_t> Image::export_rva(const std::string& name) const
     return std::nullopt;
 }
 
-}  // namespace vindrel::pe
+}  // namespace vindrel::host::pe

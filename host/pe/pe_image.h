@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace vindrel::pe {
+namespace vindrel::host::pe {
 
 inline constexpr std::size_t export_directory_index = 0;
 inline constexpr std::size_t resource_directory_index = 2;
@@ -103,4 +103,4 @@ private:
     bool other_relocations_ = false;
 };
 
-}  // namespace vindrel::pe
+}  // namespace vindrel::host::pe

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace vindrel::pe {
+namespace vindrel::host::pe {
 
 namespace {
 
@@ -140,9 +140,9 @@ const std::vector<std::uint8_t>* ResourceTable::version() const
     return nullptr;
 }
 
-}  // namespace vindrel::pe
+}  // namespace vindrel::host::pe
 
-namespace vindrel::pe {
+namespace vindrel::host::pe {
 
 namespace {
 
@@ -232,4 +232,4 @@ std::optional<VersionInfo> parse_version(std::span<const std::uint8_t> block, st
     return info;
 }
 
-}  // namespace vindrel::pe
+}  // namespace vindrel::host::pe

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vindrel::pe {
+namespace vindrel::host::pe {
 
 inline constexpr std::uint16_t rt_bitmap = 2;
 inline constexpr std::uint16_t rt_version = 16;
@@ -53,4 +53,4 @@ private:
     std::vector<Resource> resources_;  // in directory order: type, then id, then language
 };
 
-}  // namespace vindrel::pe
+}  // namespace vindrel::host::pe

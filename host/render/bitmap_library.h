@@ -22,7 +22,6 @@ public:
                                                      std::string& error);
 
     const DibImage* find(std::uint32_t id) const;
-    const std::map<std::uint32_t, DibImage>& all() const { return bitmaps_; }
 
 private:
     std::map<std::uint32_t, DibImage> bitmaps_;

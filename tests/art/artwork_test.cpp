@@ -20,8 +20,8 @@ namespace art_test {
 namespace {
 
 namespace fs = std::filesystem;
-using vindrel::DibImage;
-using vindrel::DibPixel;
+using vindrel::host::DibImage;
+using vindrel::host::DibPixel;
 
 constexpr DibPixel black{0, 0, 0};
 constexpr std::size_t file_header_bytes = 14;

@@ -150,12 +150,12 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-vindrel::DibImage load_bitmap(std::uint16_t id)
+vindrel::host::DibImage load_bitmap(std::uint16_t id)
 {
     std::string error;
-    auto image = vindrel::decode_bmp_file(read_file(resources_dir() / "bitmaps" / bitmap_name(id)), error);
+    auto image = vindrel::host::decode_bmp_file(read_file(resources_dir() / "bitmaps" / bitmap_name(id)), error);
     EXPECT_TRUE(image.has_value()) << bitmap_name(id) << ": " << error;
-    return image.value_or(vindrel::DibImage{});
+    return image.value_or(vindrel::host::DibImage{});
 }
 
 }  // namespace art_test

@@ -44,6 +44,6 @@ inline void PrintTo(const Entry& e, std::ostream* os)
 
 std::filesystem::path resources_dir();
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
-vindrel::DibImage load_bitmap(std::uint16_t id);  // decodes resources/bitmaps/<id>; fails the test on error
+vindrel::host::DibImage load_bitmap(std::uint16_t id);  // decodes resources/bitmaps/<id>; fails the test on error
 
 }  // namespace art_test

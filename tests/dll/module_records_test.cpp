@@ -15,7 +15,7 @@
 
 namespace {
 
-using vindrel::pe::Image;
+using vindrel::host::pe::Image;
 
 // Each kind of record: its size and where it holds addresses. A list of
 // addresses (the gauge list, an element's successor) may end in a null.
@@ -77,7 +77,7 @@ protected:
     {
         SCOPED_TRACE(label);
         ++records_checked_;
-        const vindrel::pe::Section* section = image_->section_holding(rva, kind.size);
+        const vindrel::host::pe::Section* section = image_->section_holding(rva, kind.size);
         ASSERT_NE(section, nullptr) << kind.name << " at RVA 0x" << std::hex << rva << " lies in no section";
         EXPECT_TRUE(section->writable()) << kind.name << " lies in read-only " << section->name;
         EXPECT_FALSE(section->executable()) << kind.name << " lies in code section " << section->name;

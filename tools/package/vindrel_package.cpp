@@ -22,8 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vindrel::pe::Image;
-using vindrel::pe::ResourceTable;
+using vindrel::host::pe::Image;
+using vindrel::host::pe::ResourceTable;
 
 // Positions in the records the package reads, as docs/host-contract.md gives them.
 constexpr std::uint32_t linkage_gauges_at = 24;
@@ -137,7 +137,7 @@ std::vector<Gauge> gauges_of(const Image& image, const ResourceTable& resources)
         const auto id = static_cast<std::uint16_t>(word(image, root + static_image_bitmap_at));
         const std::vector<std::uint8_t>* dib = resources.bitmap(id);
         std::string error;
-        const auto picture = dib ? vindrel::decode_dib(*dib, error) : std::nullopt;
+        const auto picture = dib ? vindrel::host::decode_dib(*dib, error) : std::nullopt;
         if (!picture)
             throw Failure{gauge.name + "'s background bitmap cannot be read: " + error};
         gauge.width = picture->width;
@@ -163,7 +163,7 @@ std::string version_of(const ResourceTable& resources)
 {
     std::string error;
     const auto* block = resources.version();
-    const auto info = block ? vindrel::pe::parse_version(*block, error) : std::nullopt;
+    const auto info = block ? vindrel::host::pe::parse_version(*block, error) : std::nullopt;
     if (!info)
         throw Failure{"the DLL has no readable version block" + (error.empty() ? "" : ": " + error)};
     const auto found = info->strings.find("FileVersion");

@@ -10,6 +10,8 @@
 
 namespace vindrel::records {
 
+namespace pe = host::pe;
+
 // A PE32 module file, read by the documented 32-bit positions. Addresses are
 // those of the file's preferred image base, as its pointers hold them.
 class PeFileImage : public Image {

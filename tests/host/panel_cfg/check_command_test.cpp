@@ -13,7 +13,7 @@
 #include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 namespace {
 
 using vindrel::test::RowName;
@@ -195,4 +195,4 @@ TEST_P(CheckCommand, ExitsAndPrintsAsAPanelMakerSeesIt)
 INSTANTIATE_TEST_SUITE_P(check_command, CheckCommand, ::testing::ValuesIn(command_cases), RowName());
 
 }  // namespace
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -14,7 +14,7 @@
 #include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 namespace {
 
 using vindrel::test::RowName;
@@ -269,4 +269,4 @@ TEST(CheckNames, TheNearestNameIsFewestEditsAway)
 }
 
 }  // namespace
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -7,7 +7,7 @@
 
 #include "host/panel_cfg/panel_cfg.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 inline std::string problem_lines(const std::vector<Problem>& problems)
 {
@@ -18,4 +18,4 @@ inline std::string problem_lines(const std::vector<Problem>& problems)
     return text;
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -12,7 +12,7 @@
 namespace art_test {
 namespace {
 
-using vindrel::DibPixel;
+using vindrel::host::DibPixel;
 
 void put16(std::vector<std::uint8_t>& d, std::uint16_t v)
 {
@@ -100,7 +100,7 @@ TEST(DibDecoder, DecodesHandMadeBitmaps)
     for (const GoodCase& c : good_cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        const auto img = vindrel::decode_dib(make_dib(c.layout), error);
+        const auto img = vindrel::host::decode_dib(make_dib(c.layout), error);
         ASSERT_TRUE(img.has_value()) << error;
         EXPECT_EQ(img->width, c.layout.width);
         EXPECT_EQ(img->height, std::abs(c.layout.height));
@@ -155,7 +155,7 @@ TEST(DibDecoder, RejectsMalformedBitmaps)
     for (const BadCase& c : bad_cases()) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.why);
         std::string error;
-        EXPECT_FALSE(vindrel::decode_dib(c.data, error).has_value());
+        EXPECT_FALSE(vindrel::host::decode_dib(c.data, error).has_value());
         EXPECT_FALSE(error.empty());
     }
 }
@@ -167,12 +167,12 @@ TEST(DibDecoder, BmpFileNeedsItsFileHeader)
     file.resize(14, 0);
     file.insert(file.end(), dib.begin(), dib.end());
     std::string error;
-    const auto img = vindrel::decode_bmp_file(file, error);
+    const auto img = vindrel::host::decode_bmp_file(file, error);
     ASSERT_TRUE(img.has_value()) << error;
     EXPECT_EQ(img->at(0, 0), red);
     file[0] = 'X';
-    EXPECT_FALSE(vindrel::decode_bmp_file(file, error).has_value());
-    EXPECT_FALSE(vindrel::decode_bmp_file(dib, error).has_value()) << "a bare DIB is not a file";
+    EXPECT_FALSE(vindrel::host::decode_bmp_file(file, error).has_value());
+    EXPECT_FALSE(vindrel::host::decode_bmp_file(dib, error).has_value()) << "a bare DIB is not a file";
 }
 
 // The generator's pixels, after the same palette reduction it writes with,
@@ -182,7 +182,7 @@ TEST(DibDecoder, CommittedBitmapsDecodeToTheGeneratorsPixels)
     for (const artgen::Picture& p : artgen::pictures()) {
         SCOPED_TRACE(bitmap_name(p.id));
         const artgen::Canvas canvas = p.draw();
-        const vindrel::DibImage img = load_bitmap(p.id);
+        const vindrel::host::DibImage img = load_bitmap(p.id);
         ASSERT_EQ(img.width, canvas.width());
         ASSERT_EQ(img.height, canvas.height());
         std::vector<DibPixel> expected;

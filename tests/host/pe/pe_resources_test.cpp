@@ -11,7 +11,7 @@
 namespace art_test {
 namespace {
 
-using vindrel::pe::ResourceTable;
+using vindrel::host::pe::ResourceTable;
 
 constexpr std::size_t file_header_bytes = 14;
 constexpr std::uint16_t language_de_de = 0x0407;
@@ -74,8 +74,8 @@ TEST(PeResources, StringNamedEntriesAreSkipped)
     const ResourceTable table = load_probe();
     std::size_t bitmaps = 0;
     for (const auto& r : table.resources()) {
-        bitmaps += r.type == vindrel::pe::rt_bitmap;
-        EXPECT_TRUE(r.type == vindrel::pe::rt_bitmap || r.type == vindrel::pe::rt_version)
+        bitmaps += r.type == vindrel::host::pe::rt_bitmap;
+        EXPECT_TRUE(r.type == vindrel::host::pe::rt_bitmap || r.type == vindrel::host::pe::rt_version)
             << "type " << r.type << " id " << r.id;
     }
     EXPECT_EQ(bitmaps, catalogue().size() + 1);
