@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/panel_cfg/panel_cfg.h"
 #include "host/render/render.h"
 #include "host/run/scenario.h"
 #include "tests/support/case_name.h"
@@ -158,21 +159,17 @@ TEST_F(RenderTest, FrequenciesShowOnlyWhileTheUnitIsOn)
 TEST_F(RenderTest, TheStackLayoutIsThePanelSampleGivenToPanelMakers)
 {
     run("cycle\n");
-    // gaugeNN=Vindrel!NAME, x, y, width, height
-    std::ifstream sample(std::string(VINDREL_SOURCE_DIR) + "/docs/panel.cfg.sample");
-    ASSERT_TRUE(sample);
+    // Every gauge line of the sample's windows, read by the host's panel.cfg reader.
+    std::string error;
+    const auto text =
+        panel_cfg::read_panel_cfg_bytes(std::string(VINDREL_SOURCE_DIR) + "/docs/panel.cfg.sample", error);
+    ASSERT_TRUE(text) << error;
+    const panel_cfg::PanelFile sample = panel_cfg::read_panel_cfg(*text);
+    EXPECT_TRUE(sample.problems.empty());
     std::map<std::string, std::array<int, 4>> placed;
-    std::string line;
-    while (std::getline(sample, line)) {
-        if (line.rfind("gauge", 0) != 0)
-            continue;
-        const auto bang = line.find('!');
-        const auto comma = line.find(',', bang);
-        std::array<int, 4> box{};
-        std::istringstream numbers(line.substr(comma + 1));
-        char separator = 0;
-        numbers >> box[0] >> separator >> box[1] >> separator >> box[2] >> separator >> box[3];
-        placed[line.substr(bang + 1, comma - bang - 1)] = box;
+    for (const panel_cfg::Window& window : sample.windows) {
+        for (const panel_cfg::GaugeLine& line : window.gauges)
+            placed[line.gauge] = {line.x, line.y, line.width.value_or(-1), line.height.value_or(-1)};
     }
     const StackLayout layout = stack_layout(runner_->panel(), *bitmaps_);
     ASSERT_EQ(layout.placements.size(), 8u);

@@ -5,7 +5,7 @@
 # other: the traces under an x87 setting and relocated are the Linux host's,
 # the real DLL's sweep is the Linux build's, several scenarios trace as each
 # alone. (tests/package/check_package.sh runs the package command.)
-#   check_readme_dll_commands.sh SOURCE_DIR
+#   readme_dll_commands_test.sh SOURCE_DIR
 set -u
 cd "$1" || exit 1
 out=$(mktemp -d)
@@ -13,8 +13,8 @@ trap 'rm -rf "$out"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The README's shell lines, code blocks only.
-commands=$(awk '/^```sh$/ {on = 1; next} /^```$/ {on = 0} on' README.md)
+. tests/tools/readme_commands.sh
+commands=$(readme_commands README.md)
 # Runs the README's line that starts with `prefix`; its output lands in $out/NAME.
 run() {
   local name=$1 prefix=$2 line
