@@ -8,8 +8,8 @@ namespace vindrel {
 
 inline constexpr std::uint32_t no_token = 0;
 
-constexpr ElementHeader element_header(ElementKind kind, const GaugeHeader& gauge, ElementHeader* next,
-                                       std::int32_t x, std::int32_t y)
+constexpr ElementHeader element_header(ElementKind kind, const GaugeHeader& gauge, ElementHeader* next, std::int32_t x,
+                                       std::int32_t y)
 {
     return ElementHeader{kind, &gauge, next, nullptr, element_image_flags, x, y};
 }
@@ -23,16 +23,20 @@ constexpr StaticImageElement static_image(const GaugeHeader& gauge, std::uint32_
 constexpr IconElement icon(const GaugeHeader& gauge, std::uint32_t bitmap_id, std::int32_t x, std::int32_t y,
                            std::uint32_t token, IconCallback callback, ElementHeader* next)
 {
-    return IconElement{element_header(ElementKind::icon, gauge, next, x, y), bitmap_id, icon_picture_count,
-                       icon_host_field, token_var(token), callback};
+    return IconElement{element_header(ElementKind::icon, gauge, next, x, y),
+                       bitmap_id,
+                       icon_picture_count,
+                       icon_host_field,
+                       token_var(token),
+                       callback};
 }
 
 struct TextBox {
     std::int32_t x, y, w, h;
 };
 
-constexpr StringElement string_element(const GaugeHeader& gauge, TextBox box, std::uint32_t token,
-                                       ColorRef color, StringCallback callback, ElementHeader* next)
+constexpr StringElement string_element(const GaugeHeader& gauge, TextBox box, std::uint32_t token, ColorRef color,
+                                       StringCallback callback, ElementHeader* next)
 {
     return StringElement{element_header(ElementKind::string, gauge, next, box.x, box.y),
                          box.w,

@@ -35,7 +35,6 @@ const char* read_conversion(const char* f, Conversion& conversion)
 class Writer {
 public:
     Writer(char* out, std::size_t capacity) : out_(out), room_(capacity == 0 ? 0 : capacity - 1) {}
-    ~Writer() = default;
 
     void put(char c)
     {

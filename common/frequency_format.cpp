@@ -42,7 +42,7 @@ constexpr bool all_decimal_digits(std::uint32_t word, std::uint32_t used)
 }
 
 constexpr std::uint32_t four_groups = 0xFFFFu;
-constexpr std::uint32_t adf_hundreds_groups = 0x0FFFu;         // token 16: hundreds, tens, units
+constexpr std::uint32_t adf_hundreds_groups = 0x0FFFu;          // token 16: hundreds, tens, units
 constexpr std::uint32_t adf_thousands_tenths_groups = 0x0F0Fu;  // token 18: thousands, tenths
 
 static_assert(all_decimal_digits(0x9999, four_groups) && all_decimal_digits(0x0000, four_groups));
@@ -53,13 +53,6 @@ static_assert(all_decimal_digits(0xF9F9, adf_thousands_tenths_groups));
 static_assert(!all_decimal_digits(0x0A09, adf_thousands_tenths_groups));
 static_assert(!all_decimal_digits(0x090A, adf_thousands_tenths_groups));
 
-// Reads the intermediate text as atof would, but with '.' whatever the locale.
-// The text is always digits around at most one point, 11 at the most.
-double parse_intermediate(const char* text)
-{
-    return read_short_decimal(text);
-}
-
 }  // namespace
 
 namespace literal {
@@ -69,7 +62,7 @@ void format_navcom_frequency(std::uint32_t word, char* out)
     char text[intermediate_capacity];
     print_integers(text, "1%d%d.%d%d", digit_group(word, 12), digit_group(word, 8), digit_group(word, 4),
                    digit_group(word, 0));
-    print_fixed(out, string_text_capacity, "%.2f", nearest_float(parse_intermediate(text)));
+    print_fixed(out, string_text_capacity, "%.2f", nearest_float(read_short_decimal(text)));
 }
 
 void format_adf_frequency(std::uint32_t hundreds_word, std::uint32_t thousands_tenths_word, char* out)
@@ -77,7 +70,7 @@ void format_adf_frequency(std::uint32_t hundreds_word, std::uint32_t thousands_t
     char text[intermediate_capacity];
     print_integers(text, "%d%d%d%d.%d", digit_group(thousands_tenths_word, 8), digit_group(hundreds_word, 8),
                    digit_group(hundreds_word, 4), digit_group(hundreds_word, 0), digit_group(thousands_tenths_word, 0));
-    print_bounded(out, string_text_capacity, "%06.1f", nearest_float(parse_intermediate(text)), adf_frequency_max_khz,
+    print_bounded(out, string_text_capacity, "%06.1f", nearest_float(read_short_decimal(text)), adf_frequency_max_khz,
                   adf_frequency_min_khz);
 }
 
@@ -86,7 +79,7 @@ void format_xpndr_code(std::uint32_t word, char* out)
     char text[intermediate_capacity];
     print_integers(text, "%d%d%d%d", digit_group(word, 12), digit_group(word, 8), digit_group(word, 4),
                    digit_group(word, 0));
-    print_fixed(out, string_text_capacity, "%04.0f", nearest_float(parse_intermediate(text)));
+    print_fixed(out, string_text_capacity, "%04.0f", nearest_float(read_short_decimal(text)));
 }
 
 }  // namespace literal

@@ -72,6 +72,8 @@ struct AdfElements {
 
 extern AdfElements adf_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit AdfElements adf_elements = {
     //                     bitmap / box         x    y   token                 callback
     static_image(adf_header, adf_background_bmp, 0,   0,                                              &adf_elements.frequency.header),
@@ -80,10 +82,13 @@ constinit AdfElements adf_elements = {
     icon(adf_header, adf_on_button_bmp,          204, 44, no_token,             flag_picture<adf_on>, &adf_elements.cover.header),
     icon(adf_header, adf_cover_bmp,              13,  12, no_token,             flag_picture<adf_on>, end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* adf_root = &adf_elements.background.header;
 
 // No rectangle repeats while held.
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect adf_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
@@ -96,6 +101,7 @@ constinit MouseRect adf_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

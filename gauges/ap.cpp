@@ -14,7 +14,6 @@ namespace vindrel {
 namespace {
 
 // Tokens: mode states (0 or 1) and the two references.
-constexpr std::uint32_t ap_engaged_token = 103;
 constexpr std::uint32_t ap_heading_token = 106;
 constexpr std::uint32_t ap_nav_token = 105;
 constexpr std::uint32_t ap_approach_token = 112;
@@ -54,7 +53,7 @@ constexpr std::uint32_t ap_alt_button_bmp = 0x195;
 constexpr std::uint32_t ap_on_button_bmp = 0x170;
 constexpr std::uint32_t ap_cover_bmp = 0x215;
 
-// Readout colours.
+// Readout colors.
 constexpr ColorRef ap_alt_color = 0x0080FF;
 constexpr ColorRef ap_vsp_color = 0x4080FF;
 
@@ -73,22 +72,22 @@ void VINDREL_CALL ap_gauge_callback(const GaugeHeader*, std::int32_t service, st
 }
 
 // Readouts: nearest float, held to the bounds (upper first), whole numbers.
-constexpr float ap_altitude_max = 99999;
-constexpr float ap_altitude_min = 0;
-constexpr float ap_vertical_speed_max = 9999;
-constexpr float ap_vertical_speed_min = -9999;
+constexpr float ap_altitude_max_ft = 99999;
+constexpr float ap_altitude_min_ft = 0;
+constexpr float ap_vertical_speed_max_fpm = 9999;
+constexpr float ap_vertical_speed_min_fpm = -9999;
 
 double VINDREL_CALL ap_altitude_text(StringElement* element)
 {
     print_bounded(element->text, string_text_capacity, "ALT %05.0f", nearest_float(var_f64(element->sources[0])),
-                  ap_altitude_max, ap_altitude_min);
+                  ap_altitude_max_ft, ap_altitude_min_ft);
     return 0;
 }
 
 double VINDREL_CALL ap_vertical_speed_text(StringElement* element)
 {
     print_bounded(element->text, string_text_capacity, "VSP %05.0f", nearest_float(var_f64(element->sources[0])),
-                  ap_vertical_speed_max, ap_vertical_speed_min);
+                  ap_vertical_speed_max_fpm, ap_vertical_speed_min_fpm);
     return 0;
 }
 
@@ -120,26 +119,27 @@ struct ApElements {
     StaticImageElement background;
     StringElement altitude;
     StringElement vertical_speed;
-    IconElement ap_annunciator, hdg_annunciator, nav_annunciator, apr_annunciator, bc_annunciator,
-        alt_annunciator;
+    IconElement ap_annunciator, hdg_annunciator, nav_annunciator, apr_annunciator, bc_annunciator, alt_annunciator;
     IconElement ap_button, hdg_button, nav_button, apr_button, bc_button, alt_button, on_button;
     IconElement cover;
 };
 
 extern ApElements ap_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit ApElements ap_elements = {
     //                     bitmap / box                  x    y   token                     callback
     static_image(ap_header, ap_background_bmp,          0,   0,                                                  &ap_elements.altitude.header),
     string_element(ap_header, {122, 14, 130, 21},                 ap_altitude_ref_token,    ap_alt_color, ap_altitude_text, &ap_elements.vertical_speed.header),
     string_element(ap_header, {122, 29, 130, 21},                 ap_vertical_speed_ref_token, ap_vsp_color, ap_vertical_speed_text, &ap_elements.ap_annunciator.header),
-    icon(ap_header, ap_ap_annunciator_bmp,              29,  16,  ap_engaged_token,         ap_annunciator,   &ap_elements.hdg_annunciator.header),
+    icon(ap_header, ap_ap_annunciator_bmp,              29,  16,  ap_master_token,          ap_annunciator,   &ap_elements.hdg_annunciator.header),
     icon(ap_header, ap_hdg_annunciator_bmp,             30,  29,  ap_heading_token,         ap_annunciator,   &ap_elements.nav_annunciator.header),
     icon(ap_header, ap_nav_annunciator_bmp,             60,  16,  ap_nav_token,             ap_annunciator,   &ap_elements.apr_annunciator.header),
     icon(ap_header, ap_apr_annunciator_bmp,             60,  29,  ap_approach_token,        ap_annunciator,   &ap_elements.bc_annunciator.header),
     icon(ap_header, ap_bc_annunciator_bmp,              92,  29,  ap_back_course_token,     ap_annunciator,   &ap_elements.alt_annunciator.header),
     icon(ap_header, ap_alt_annunciator_bmp,             92,  16,  ap_altitude_hold_token,   ap_annunciator,   &ap_elements.ap_button.header),
-    icon(ap_header, ap_ap_button_bmp,                   0,   53,  ap_engaged_token,         ap_mode_light,    &ap_elements.hdg_button.header),
+    icon(ap_header, ap_ap_button_bmp,                   0,   53,  ap_master_token,          ap_mode_light,    &ap_elements.hdg_button.header),
     icon(ap_header, ap_hdg_button_bmp,                  40,  53,  ap_heading_token,         ap_mode_light,    &ap_elements.nav_button.header),
     icon(ap_header, ap_nav_button_bmp,                  75,  53,  ap_nav_token,             ap_mode_light,    &ap_elements.apr_button.header),
     icon(ap_header, ap_apr_button_bmp,                  112, 53,  ap_approach_token,        ap_mode_light,    &ap_elements.bc_button.header),
@@ -148,9 +148,12 @@ constinit ApElements ap_elements = {
     icon(ap_header, ap_on_button_bmp,                   218, 53,  no_token,                 flag_picture<ap_on>, &ap_elements.cover.header),
     icon(ap_header, ap_cover_bmp,                       30,  15,  no_token,                 flag_picture<ap_on>, end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* ap_root = &ap_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect ap_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
@@ -168,6 +171,7 @@ constinit MouseRect ap_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

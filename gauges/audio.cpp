@@ -11,8 +11,6 @@ namespace vindrel {
 namespace {
 
 // Tokens: the simulator's selection state, one per button. Not in strip order.
-constexpr std::uint32_t audio_com1_token = 874;
-constexpr std::uint32_t audio_com2_token = 875;
 constexpr std::uint32_t audio_com_both_token = 876;
 constexpr std::uint32_t audio_nav1_token = 877;
 constexpr std::uint32_t audio_nav2_token = 878;
@@ -68,11 +66,13 @@ struct AudioElements {
 
 extern AudioElements audio_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit AudioElements audio_elements = {
     //                                                x    y   token                 callback
     static_image(audio_header, audio_background_bmp, 0,   0,                                             &audio_elements.com1.header),
-    icon(audio_header, audio_com1_bmp,                0,   13, audio_com1_token,     audio_button_light, &audio_elements.com2.header),
-    icon(audio_header, audio_com2_bmp,                35,  13, audio_com2_token,     audio_button_light, &audio_elements.com_both.header),
+    icon(audio_header, audio_com1_bmp,                0,   13, com1_sel_token,       audio_button_light, &audio_elements.com2.header),
+    icon(audio_header, audio_com2_bmp,                35,  13, com2_sel_token,       audio_button_light, &audio_elements.com_both.header),
     icon(audio_header, audio_com_both_bmp,            66,  13, audio_com_both_token, audio_button_light, &audio_elements.nav1.header),
     icon(audio_header, audio_nav1_bmp,                95,  13, audio_nav1_token,     audio_button_light, &audio_elements.nav2.header),
     icon(audio_header, audio_nav2_bmp,                127, 13, audio_nav2_token,     audio_button_light, &audio_elements.marker.header),
@@ -80,9 +80,12 @@ constinit AudioElements audio_elements = {
     icon(audio_header, audio_dme_bmp,                 188, 13, audio_dme_token,      audio_button_light, &audio_elements.adf.header),
     icon(audio_header, audio_adf_bmp,                 218, 13, audio_adf_token,      audio_button_light, end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* audio_root = &audio_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect audio_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor       click              handler
@@ -97,6 +100,7 @@ constinit MouseRect audio_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

@@ -17,7 +17,6 @@ namespace {
 // Tokens: the readouts' own tokens and the receiver number (a signed 32-bit word).
 constexpr std::uint32_t dme_ground_speed_token = 832;
 constexpr std::uint32_t dme_distance_token = 372;
-constexpr std::uint32_t dme_speed_readout_token = 373;  // the element's own; its readout reads the global records
 constexpr std::uint32_t dme_receiver_token = 355;
 
 // Events: the receiver switch, 1 to 2 and back.
@@ -37,7 +36,7 @@ constexpr std::uint32_t dme_on_button_bmp = 0x280;
 constexpr std::uint32_t dme_spd_button_bmp = 0x305;
 constexpr std::uint32_t dme_cover_bmp = 0x285;
 
-// Readout colour.
+// Readout color.
 constexpr ColorRef dme_readout_color = 0x0080FF;
 
 constinit std::int32_t dme_started = 0;
@@ -59,8 +58,9 @@ void VINDREL_CALL dme_gauge_callback(const GaugeHeader*, std::int32_t service, s
 // Readouts: every one is held to 0..999 (upper bound first) and printed with its format.
 constexpr float dme_readout_max = 999;
 constexpr float dme_readout_min = 0;
-constexpr double knots_per_mps = 1.9438;
-constexpr char dme_whole_format[] = "%03.0f";    // ground speed, speed or time: 000 to 999
+// The readout's own four-figure factor, which its texts have always come from.
+constexpr double dme_knots_per_mps = 1.9438;
+constexpr char dme_whole_format[] = "%03.0f";     // ground speed, speed or time: 000 to 999
 constexpr char dme_distance_format[] = "%05.1f";  // 000.0 to 999.0
 
 void dme_print_readout(StringElement* element, const char* format, float x)
@@ -73,7 +73,7 @@ double VINDREL_CALL dme_ground_speed_text(StringElement* element)
     const float ground_speed_mps = nearest_float(var_f64(element->sources[0]));
     // The knots are rounded to a float again before the bounds; that rounding can
     // decide the last digit (195.4999925 becomes 195.5, printed 196).
-    dme_print_readout(element, dme_whole_format, nearest_float(nearest_product(ground_speed_mps, knots_per_mps)));
+    dme_print_readout(element, dme_whole_format, nearest_float(nearest_product(ground_speed_mps, dme_knots_per_mps)));
     return 0;
 }
 
@@ -119,13 +119,15 @@ struct DmeElements {
 
 extern DmeElements dme_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit DmeElements dme_elements = {
     //                                         bitmap / box              x    y   token                  callback
     static_image(dme_header, dme_background_bmp,                        0,   0,                                                         &dme_elements.gs_legend.header),
     static_image(dme_header, dme_gs_legend_bmp,                         35,  17,                                                        &dme_elements.ground_speed.header),
     string_element(dme_header, {31, 27, 221, 27},                                 dme_ground_speed_token, dme_readout_color, dme_ground_speed_text, &dme_elements.distance.header),
     string_element(dme_header, {88, 27, 164, 27},                                 dme_distance_token,     dme_readout_color, dme_distance_text,     &dme_elements.speed_or_time.header),
-    string_element(dme_header, {167, 27, 85, 27},                                 dme_speed_readout_token, dme_readout_color, dme_speed_or_time_text, &dme_elements.knt_min_legend.header),
+    string_element(dme_header, {167, 27, 85, 27},                                 dme_speed_token,         dme_readout_color, dme_speed_or_time_text, &dme_elements.knt_min_legend.header),
     icon(dme_header, dme_knt_min_legend_bmp,                            168, 17,  no_token,              flag_picture<dme_time_mode>, &dme_elements.dme_button.header),
     icon(dme_header, dme_button_bmp,                                    70,  53,  dme_receiver_token,    dme_receiver_picture,        &dme_elements.receiver_legend.header),
     icon(dme_header, dme_receiver_legend_bmp,                           93,  17,  dme_receiver_token,    dme_receiver_picture,        &dme_elements.label_1.header),
@@ -137,9 +139,12 @@ constinit DmeElements dme_elements = {
     icon(dme_header, dme_spd_button_bmp,                                152, 54,  no_token,              flag_picture<dme_time_mode>, &dme_elements.cover.header),
     icon(dme_header, dme_cover_bmp,                                     15,  13,  no_token,              flag_picture<dme_on>,        end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* dme_root = &dme_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect dme_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor       click              handler
@@ -149,6 +154,7 @@ constinit MouseRect dme_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

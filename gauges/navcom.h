@@ -110,6 +110,8 @@ constexpr NavComElements navcom_elements(const GaugeHeader& gauge, NavComElement
     };
     constexpr bool cover_first = unit.icon_order == NavComIconOrder::cover_then_on_button;
     // The four boxes share their right edge, x 252.
+    // The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+    // clang-format off
     return NavComElements{
         //                     bitmap / box                 x    y   token                   callback
         static_image(gauge, unit.bitmaps.background,       0,   0,                                          &self.com_active.header),
@@ -122,10 +124,13 @@ constexpr NavComElements navcom_elements(const GaugeHeader& gauge, NavComElement
         icon(gauge, unit.bitmaps.act_light,                15,  56,  no_token,               navcom_com_act_light<unit>, &self.nav_act_light.header),
         icon(gauge, unit.bitmaps.act_light,                135, 56,  no_token,               navcom_nav_act_light<unit>, end_of_chain),
     };
+    // clang-format on
 }
 
 // Only ON clicks; the knobs and transfer buttons send whatever the flag and the power.
 template <const NavComUnit& unit>
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect navcom_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
@@ -143,5 +148,6 @@ constinit MouseRect navcom_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace vindrel

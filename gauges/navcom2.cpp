@@ -47,7 +47,7 @@ constexpr NavComUnit navcom2_unit = {
                 .cover = navcom2_cover_bmp,
                 .on_button = navcom2_on_button_bmp,
                 .act_light = navcom2_act_light_bmp},
-    .on_button_at = {0, 72},  // a 39 x 22 button, NavCom1's is 36 x 23
+    .on_button_at = {0, 72},                              // a 39 x 22 button, NavCom1's is 36 x 23
     .icon_order = NavComIconOrder::on_button_then_cover,  // NavCom1 draws the cover first
     .events = {.com_transfer = navcom2_com_transfer_event,
                .com_knob_upper_left = navcom2_com_knob_upper_left_event,

@@ -26,7 +26,7 @@ constexpr std::uint32_t oat_celsius_legend_bmp = 0x385;
 constexpr std::uint32_t oat_fahrenheit_legend_bmp = 0x400;
 constexpr std::uint32_t oat_cover_bmp = 0x390;
 
-// Readout colour: red.
+// Readout color: red.
 constexpr ColorRef oat_readout_color = 0x0000FF;
 
 constinit std::int32_t oat_started = 0;
@@ -57,9 +57,9 @@ float oat_temperature_degrees(double token_value)
 {
     const float t = nearest_float(token_value);
     if (oat_fahrenheit == 1)
-        return nearest_float(nearest_sum(
-            nearest_product(nearest_product(t, fahrenheit_per_celsius), celsius_per_token_unit),
-            fahrenheit_at_zero_celsius));
+        return nearest_float(
+            nearest_sum(nearest_product(nearest_product(t, fahrenheit_per_celsius), celsius_per_token_unit),
+                        fahrenheit_at_zero_celsius));
     return nearest_float(nearest_product(t, celsius_per_token_unit));
 }
 
@@ -102,6 +102,8 @@ struct OatElements {
 
 extern OatElements oat_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit OatElements oat_elements = {
     //                                            bitmap / box      x   y   token                  callback
     static_image(oat_header, oat_background_bmp,                   0,  0,                                                     &oat_elements.temperature.header),
@@ -112,9 +114,12 @@ constinit OatElements oat_elements = {
     icon(oat_header, oat_fahrenheit_legend_bmp,                    2,  1,   no_token,              flag_picture<oat_fahrenheit>, &oat_elements.cover.header),
     icon(oat_header, oat_cover_bmp,                                14, 5,   no_token,              flag_picture<oat_on>,         end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* oat_root = &oat_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect oat_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h   cursor       click              handler
@@ -122,6 +127,7 @@ constinit MouseRect oat_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

@@ -118,6 +118,8 @@ struct XpndrElements {
 
 extern XpndrElements xpndr_elements;
 
+// The chain reads as rows of the gauge table, its fields in columns: kept as aligned.
+// clang-format off
 constinit XpndrElements xpndr_elements = {
     //                       bitmap / box           x    y   token             callback
     static_image(xpndr_header, xpndr_background_bmp, 0,   0,                                            &xpndr_elements.lamp.header),
@@ -128,9 +130,12 @@ constinit XpndrElements xpndr_elements = {
     icon(xpndr_header, xpndr_on_button_bmp,          213, 52, no_token,         flag_picture<xpndr_on>, &xpndr_elements.cover.header),
     icon(xpndr_header, xpndr_cover_bmp,              32,  11, no_token,         flag_picture<xpndr_on>, end_of_chain),
 };
+// clang-format on
 
 constinit ElementHeader* xpndr_root = &xpndr_elements.background.header;
 
+// The mouse map reads as a wiring list, its fields in columns: kept as aligned.
+// clang-format off
 constinit MouseRect xpndr_mouse_rects[] = {
     mouse_parent,
     //           box x, y, w, h     cursor             click              handler
@@ -145,6 +150,7 @@ constinit MouseRect xpndr_mouse_rects[] = {
     mouse_end_of_parent,
     mouse_end_of_list,
 };
+// clang-format on
 
 }  // namespace
 

@@ -39,10 +39,10 @@ struct PanelServices {
 inline constexpr std::uint32_t import_panel_services_id = 0x0F;
 
 struct ModuleImports {
-    std::uint32_t panel_services_id;        // 0x0F
-    const PanelServices* panel_services;    // host: stored after loading
-    std::uint32_t end_id;                   // 0
-    const void* end_pointer;                // 0
+    std::uint32_t panel_services_id;      // 0x0F
+    const PanelServices* panel_services;  // host: stored after loading
+    std::uint32_t end_id;                 // 0
+    const void* end_pointer;              // 0
 };
 
 // ---------------------------------------------------------------------------
@@ -50,10 +50,10 @@ struct ModuleImports {
 
 struct ModuleVar {
     std::uint32_t token;
-    std::uint32_t host_word_a;              // host
-    std::uint32_t host_word_b;              // host
-    unsigned char value[8];                 // host: a 64-bit float, or a 32-bit word in bytes 0-3
-    unsigned char host_extra[8];            // host
+    std::uint32_t host_word_a;    // host
+    std::uint32_t host_word_b;    // host
+    unsigned char value[8];       // host: a 64-bit float, or a 32-bit word in bytes 0-3
+    unsigned char host_extra[8];  // host
 };
 
 // The value is a byte array so the record keeps its 28-byte packing on every
@@ -104,12 +104,12 @@ inline constexpr std::uint32_t linkage_module_version = 0x800;
 inline constexpr std::size_t linkage_gauge_slots = 8;
 
 struct ModuleLinkage {
-    std::uint32_t module_id;                // 0x13
+    std::uint32_t module_id;  // 0x13
     ModuleEntry module_init;
     ModuleEntry module_deinit;
-    std::uint32_t reserved_a;               // 0
-    std::uint32_t reserved_b;               // 0
-    std::uint32_t module_version;           // 0x800
+    std::uint32_t reserved_a;                            // 0
+    std::uint32_t reserved_b;                            // 0
+    std::uint32_t module_version;                        // 0x800
     const GaugeHeader* gauges[linkage_gauge_slots + 1];  // ends at the first null
 };
 
@@ -119,15 +119,15 @@ inline constexpr std::uint32_t gauge_header_version = 800;
 inline constexpr std::uint32_t gauge_width_mm = 100;
 
 struct GaugeHeader {
-    std::uint32_t version;                  // 800
+    std::uint32_t version;  // 800
     const char* name;
-    ElementHeader* const* root_element;     // a variable holding the root element's address
-    std::uint32_t reserved_a[8];            // 0
-    std::uint32_t width_mm;                 // 100
-    std::uint32_t reserved_b[8];            // 0
-    const struct MouseRect* mouse_map;      // first record of the mouse map
+    ElementHeader* const* root_element;  // a variable holding the root element's address
+    std::uint32_t reserved_a[8];         // 0
+    std::uint32_t width_mm;              // 100
+    std::uint32_t reserved_b[8];         // 0
+    const struct MouseRect* mouse_map;   // first record of the mouse map
     GaugeCallback gauge_callback;
-    std::uint32_t reserved_c[8];            // 0
+    std::uint32_t reserved_c[8];  // 0
 };
 
 // ---------------------------------------------------------------------------
@@ -146,10 +146,10 @@ inline constexpr std::uint32_t icon_host_field = 3;
 struct ElementHeader {
     ElementKind kind;
     const GaugeHeader* gauge;
-    ElementHeader* next;                    // successor in the chain, or null
-    const void* failure_list;               // always empty: null
-    std::uint32_t image_flags;              // 0x83
-    std::int32_t x;                         // position in panel pixels
+    ElementHeader* next;        // successor in the chain, or null
+    const void* failure_list;   // always empty: null
+    std::uint32_t image_flags;  // 0x83
+    std::int32_t x;             // position in panel pixels
     std::int32_t y;
 };
 
@@ -160,10 +160,10 @@ struct StaticImageElement {
 
 struct IconElement {
     ElementHeader header;
-    std::uint32_t bitmap_id;                // picture 0; picture 1 is bitmap_id + 1
-    std::uint32_t picture_count;            // 2
-    std::uint32_t host_field;               // 3
-    ModuleVar source;                       // token 0 when the icon has none; host refreshes
+    std::uint32_t bitmap_id;      // picture 0; picture 1 is bitmap_id + 1
+    std::uint32_t picture_count;  // 2
+    std::uint32_t host_field;     // 3
+    ModuleVar source;             // token 0 when the icon has none; host refreshes
     IconCallback callback;
 };
 
@@ -180,17 +180,17 @@ using ColorRef = std::uint32_t;
 
 struct StringElement {
     ElementHeader header;
-    std::int32_t width;                     // text box
+    std::int32_t width;  // text box
     std::int32_t height;
-    ModuleVar sources[3];                   // only sources[0] is used; host refreshes
+    ModuleVar sources[3];  // only sources[0] is used; host refreshes
     ColorRef foreground;
-    ColorRef background;                    // 0
-    ColorRef highlight;                     // 0
-    const char* font_name;                  // "Quartz"
-    std::uint32_t font_weight;              // 200
-    std::uint32_t charset;                  // 1
-    std::uint32_t text_flags;               // 0x4240
-    char* text;                             // host: a buffer of string_text_capacity bytes
+    ColorRef background;        // 0
+    ColorRef highlight;         // 0
+    const char* font_name;      // "Quartz"
+    std::uint32_t font_weight;  // 200
+    std::uint32_t charset;      // 1
+    std::uint32_t text_flags;   // 0x4240
+    char* text;                 // host: a buffer of string_text_capacity bytes
     StringCallback callback;
 };
 
@@ -221,11 +221,11 @@ struct MouseRect {
     MouseRectKind kind;
     MouseBox box;
     std::int32_t cursor;
-    std::uint32_t help_id;                  // 0
+    std::uint32_t help_id;  // 0
     std::uint32_t mouse_flags;
-    std::uint32_t event_id;                 // 0
-    std::uintptr_t extra;                   // 0
-    MouseHandler handler;                   // children only
+    std::uint32_t event_id;  // 0
+    std::uintptr_t extra;    // 0
+    MouseHandler handler;    // children only
 };
 
 // ---------------------------------------------------------------------------
@@ -242,7 +242,8 @@ static_assert(offsetof(GaugeHeader, gauge_callback) == 84 && offsetof(GaugeHeade
 // Element and mouse-map positions, as docs/host-contract.md gives them.
 static_assert(sizeof(ElementHeader) == 28 && offsetof(ElementHeader, x) == 20);
 static_assert(sizeof(StaticImageElement) == 32);
-static_assert(offsetof(IconElement, source) == 40 && offsetof(IconElement, callback) == 68 && sizeof(IconElement) == 72);
+static_assert(offsetof(IconElement, source) == 40 && offsetof(IconElement, callback) == 68 &&
+              sizeof(IconElement) == 72);
 static_assert(offsetof(StringElement, sources) == 36 && offsetof(StringElement, foreground) == 120);
 static_assert(offsetof(StringElement, text) == 148 && sizeof(StringElement) == 156);
 static_assert(offsetof(MouseRect, cursor) == 20 && offsetof(MouseRect, handler) == 40 && sizeof(MouseRect) == 44);

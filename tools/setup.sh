@@ -9,7 +9,7 @@ SUDO=$(need_root)
 packages=(
   build-essential cmake ninja-build pkg-config
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  libgtest-dev libbenchmark-dev valgrind clang libclang-rt-14-dev llvm
+  libgtest-dev libbenchmark-dev valgrind clang libclang-rt-14-dev llvm clang-format
   libfreetype-dev libpng-dev libstb-dev fonts-dseg
   libcpp-httplib-dev
   locales

@@ -35,7 +35,6 @@ cmake --build --preset linux-asan -j "$jobs"
 ctest --preset linux-asan -j "$jobs"
 
 echo "== fuzz: libFuzzer targets under ASan and UBSan, about a minute each, in parallel"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDREL_FUZZ=ON "$strict" >/dev/null
-cmake --build build/fuzz --target vindrel_fuzzers -j "$jobs"
-ctest --test-dir build/fuzz -R '^fuzz\.' -j 3 --output-on-failure
+cmake --preset fuzz "$strict" >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz

@@ -6,15 +6,15 @@
 #include <iterator>
 #include <vector>
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 namespace {
 
 bool same_in_any_case(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::uint32_t u16(std::span<const unsigned char> b, std::size_t at)
@@ -72,6 +72,8 @@ std::optional<std::filesystem::path> find_beside(const std::filesystem::path& fo
     return at;
 }
 
+// Longer than most on purpose: it reads the BMP headers field by field in
+// file order, each check beside the field it guards, as the format lays them out.
 std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint64_t file_bytes, std::string& error)
 {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
@@ -107,12 +109,12 @@ std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint6
     const std::uint32_t compression = core ? uncompressed : u32(file, h + 16);
     const std::int64_t height = stored_height < 0 ? -stored_height : stored_height;
     if (width <= 0 || height == 0 || width > max_side_pixels || height > max_side_pixels) {
-        error = "its size, " + std::to_string(width) + " by " + std::to_string(stored_height) + " pixels, is not a "
+        error = "its size, " + std::to_string(width) + " by " + std::to_string(stored_height) +
+                " pixels, is not a "
                 "picture's";
         return std::nullopt;
     }
-    if (planes != 1 ||
-        std::find(std::begin(pixel_depths), std::end(pixel_depths), depth) == std::end(pixel_depths)) {
+    if (planes != 1 || std::find(std::begin(pixel_depths), std::end(pixel_depths), depth) == std::end(pixel_depths)) {
         error = "it has " + std::to_string(planes) + " planes of " + std::to_string(depth) +
                 " bits a pixel, not one plane of 1, 4, 8, 16, 24 or 32";
         return std::nullopt;
@@ -127,14 +129,14 @@ std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint6
         const std::int64_t needed = row_bytes * height;
         const std::int64_t present = static_cast<std::int64_t>(file_bytes - pixels_at);
         if (present < needed) {
-            error = "it is cut short: " + std::to_string(present) + " bytes of pixels where " +
-                    std::to_string(width) + " by " + std::to_string(height) + " at " + std::to_string(depth) +
-                    " bits need " + std::to_string(needed);
+            error = "it is cut short: " + std::to_string(present) + " bytes of pixels where " + std::to_string(width) +
+                    " by " + std::to_string(height) + " at " + std::to_string(depth) + " bits need " +
+                    std::to_string(needed);
             return std::nullopt;
         }
     } else if (!((compression == rle8 && depth == 8) || (compression == rle4 && depth == 4))) {
-        error = "its compression, " + std::to_string(compression) + ", is not one a BMP of " +
-                std::to_string(depth) + " bits may have";
+        error = "its compression, " + std::to_string(compression) + ", is not one a BMP of " + std::to_string(depth) +
+                " bits may have";
         return std::nullopt;
     }
     return Extent{static_cast<int>(width), static_cast<int>(height)};
@@ -156,4 +158,4 @@ std::optional<Extent> bmp_file_extent(const std::filesystem::path& path, std::st
     return bmp_extent(head, file_bytes, error);
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

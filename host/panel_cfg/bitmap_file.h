@@ -12,7 +12,7 @@
 
 #include "host/panel_cfg/panel_cfg.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 // The file `name` in `folder`, each part of it matched in any letter case
 // when no file has exactly that name; nothing when there is none.
@@ -27,4 +27,4 @@ inline constexpr std::size_t bmp_headers_bytes = 14 + 124;
 std::optional<Extent> bmp_extent(std::span<const unsigned char> head, std::uint64_t file_bytes, std::string& error);
 std::optional<Extent> bmp_file_extent(const std::filesystem::path& path, std::string& error);
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -7,7 +7,7 @@
 
 #include "host/panel_cfg/bitmap_file.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 namespace {
 
@@ -82,8 +82,9 @@ public:
             checked.design_from = "size_mm";
         } else if (!w.file) {
             problem(w.line, Severity::error,
-                    "[" + w.name + "] has neither a background bitmap (file=) nor size_mm=: its gauges' "
-                    "coordinates have no units, so their places are not checked");
+                    "[" + w.name +
+                        "] has neither a background bitmap (file=) nor size_mm=: its gauges' "
+                        "coordinates have no units, so their places are not checked");
         }
         for (const GaugeLine& line : w.gauges) {
             CheckedGauge gauge = judge(line);
@@ -148,8 +149,10 @@ private:
             if (gauge.known == nullptr && same_in_any_case(known.name, line.gauge)) {
                 gauge.known = &known;
                 problem(line.line, Severity::warning,
-                        gauge_text(line) + ": the gauge is named " + known.name + ", in another letter case; "
-                        "the simulator may not match it, so write " + line.file + "!" + known.name);
+                        gauge_text(line) + ": the gauge is named " + known.name +
+                            ", in another letter case; "
+                            "the simulator may not match it, so write " +
+                            line.file + "!" + known.name);
             }
         if (gauge.known == nullptr) {
             problem(line.line, Severity::error,
@@ -193,8 +196,8 @@ private:
         const std::string shown = fixed(percent, std::round(percent) > aspect_tolerance_percent ? 0 : 1);
         problem(line.line, Severity::error,
                 gauge_text(line) + " is stretched to " + size_text(gauge.placed) + ": " + shown + "% " +
-                    (wider ? "wider for its height" : "taller for its width") + " than its own " +
-                    size_text(natural) + ", so its knobs and digits are drawn out of shape; give W alone, or H " +
+                    (wider ? "wider for its height" : "taller for its width") + " than its own " + size_text(natural) +
+                    ", so its knobs and digits are drawn out of shape; give W alone, or H " +
                     std::to_string(keeps_shape) + " for W " + std::to_string(*line.width));
     }
 
@@ -205,8 +208,8 @@ private:
         const long long right = left + gauge.placed.width, bottom = top + gauge.placed.height;
         const bool across_only = design.height == 0;
         const std::string where = gauge_text(line) + " " + place_text(line, gauge.placed);
-        const std::string window = "[" + w.name + "] (" +
-                                   (across_only ? std::to_string(design.width) + " wide" : size_text(design)) + ")";
+        const std::string window =
+            "[" + w.name + "] (" + (across_only ? std::to_string(design.width) + " wide" : size_text(design)) + ")";
         if (right <= 0 || left >= design.width || (!across_only && (bottom <= 0 || top >= design.height))) {
             problem(line.line, Severity::error, where + " lies wholly outside " + window);
             return;
@@ -266,8 +269,9 @@ void print_gauges(const std::vector<CheckedGauge>& gauges, std::ostream& out)
     }
     for (const CheckedGauge& g : gauges) {
         const GaugeLine& line = *g.line;
-        out << "  " << padded(ansi_to_utf8(gauge_text(line)), name_width) << "  line " << padded(std::to_string(line.line), 4)
-            << " at " << padded(std::to_string(line.x) + "," + std::to_string(line.y), place_width) << "  ";
+        out << "  " << padded(ansi_to_utf8(gauge_text(line)), name_width) << "  line "
+            << padded(std::to_string(line.line), 4) << " at "
+            << padded(std::to_string(line.x) + "," + std::to_string(line.y), place_width) << "  ";
         if (!g.ours)
             out << "another file's gauge, not judged";
         else if (g.known == nullptr)
@@ -379,4 +383,4 @@ void print_check(const CheckReport& report, const GaugeFile& ours, std::string_v
             << (warnings == 1 ? " warning" : " warnings") << "\n";
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

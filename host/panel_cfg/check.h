@@ -14,7 +14,7 @@
 
 #include "host/panel_cfg/panel_cfg.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 // A gauge as the module gives it: the name in its header, and its natural
 // size, that of its background bitmap (0 by 0 when it has none).
@@ -37,9 +37,9 @@ inline constexpr int aspect_tolerance_percent = 5;
 
 struct CheckedGauge {
     const GaugeLine* line = nullptr;
-    bool ours = false;                   // written with our file's name
-    const KnownGauge* known = nullptr;   // ours and named (perhaps in another case) as the module names it
-    Extent placed;                       // where `known`
+    bool ours = false;                  // written with our file's name
+    const KnownGauge* known = nullptr;  // ours and named (perhaps in another case) as the module names it
+    Extent placed;                      // where `known`
 };
 
 struct CheckedWindow {
@@ -78,4 +78,4 @@ std::string nearest_name(std::string_view name, const std::vector<KnownGauge>& n
 void print_check(const CheckReport& report, const GaugeFile& ours, std::string_view label, std::ostream& out,
                  std::ostream& err);
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "host/render.h"
+#include "host/render/render.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 GaugeFile module_gauge_file(const vindrel::host::Panel& panel, const vindrel::host::BitmapLibrary& bitmaps)
 {
@@ -41,4 +41,4 @@ int check_command(const std::string& module_path, const std::string& resource_di
     return report.problems.empty() ? check_clean : check_found_problems;
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

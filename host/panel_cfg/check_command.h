@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string>
 
-#include "host/bitmap_library.h"
-#include "host/panel.h"
+#include "host/render/bitmap_library.h"
+#include "host/panel/panel.h"
 #include "host/panel_cfg/check.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 // Exit statuses of the check.
 inline constexpr int check_clean = 0;
@@ -24,4 +24,4 @@ GaugeFile module_gauge_file(const vindrel::host::Panel& panel, const vindrel::ho
 int check_command(const std::string& module_path, const std::string& resource_dir, const std::string& file,
                   std::ostream& out, std::ostream& err);
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -11,7 +11,7 @@
 #include <limits>
 #include <set>
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 namespace {
 
@@ -128,8 +128,9 @@ public:
                 continue;
             if (line.front() == '[') {
                 if (line.back() != ']') {
-                    problem(number, Severity::error, "a section header needs its closing ]: the simulator skips "
-                                                     "this line and reads the keys below into the section above");
+                    problem(number, Severity::error,
+                            "a section header needs its closing ]: the simulator skips "
+                            "this line and reads the keys below into the section above");
                     continue;
                 }
                 found.push_back({std::string(trim(line.substr(1, line.size() - 2))), number, {}});
@@ -137,8 +138,9 @@ public:
             }
             const std::size_t equals = line.find('=');
             if (equals == std::string_view::npos || trim(line.substr(0, equals)).empty()) {
-                problem(number, Severity::warning, quoted(line) + " is neither a [section] nor a key=value line: "
-                                                                  "the simulator skips it");
+                problem(number, Severity::warning,
+                        quoted(line) + " is neither a [section] nor a key=value line: "
+                                       "the simulator skips it");
                 continue;
             }
             if (found.empty()) {
@@ -192,8 +194,8 @@ WholeNumber whole_number(std::string_view text, int low, int high)
         return {std::nullopt, quoted(text) + " is not a whole number"};
     const long long value = negative ? -magnitude : magnitude;
     if (error == std::errc::result_out_of_range || value < low || value > high)
-        return {std::nullopt, std::string(text) + " is out of range (" + std::to_string(low) + " to " +
-                                  std::to_string(high) + ")"};
+        return {std::nullopt,
+                std::string(text) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")"};
     return {static_cast<int>(value), {}};
 }
 
@@ -222,8 +224,8 @@ std::string shortest(double value)
 // anything else starts the parameter.
 bool looks_like_number(std::string_view field)
 {
-    return !field.empty() && (is_digit(field.front()) || field.front() == '-' || field.front() == '+' ||
-                              field.front() == '.');
+    return !field.empty() &&
+           (is_digit(field.front()) || field.front() == '-' || field.front() == '+' || field.front() == '.');
 }
 
 struct GaugeField {
@@ -274,8 +276,15 @@ void Reader::gauges_into(const RawSection& raw, Section& section)
         }
         if (!good)
             continue;
-        GaugeLine gauge{key.line,  gauge_number->number, std::string(fields[0].substr(0, bang)),
-                        std::string(fields[0].substr(bang + 1)), *numbers[0], *numbers[1], numbers[2], numbers[3], {}};
+        GaugeLine gauge{key.line,
+                        gauge_number->number,
+                        std::string(fields[0].substr(0, bang)),
+                        std::string(fields[0].substr(bang + 1)),
+                        *numbers[0],
+                        *numbers[1],
+                        numbers[2],
+                        numbers[3],
+                        {}};
         // The parameter is the rest of the line as written, commas and all.
         if (at < fields.size()) {
             std::string_view rest = key.value;
@@ -317,9 +326,13 @@ const NumberKey window_number_keys[] = {
     {"position", "a whole number, 0 to 8", 1, 1, true, 0, true, 8,
      [](Window& w, const std::vector<double>& n) { w.position = static_cast<int>(n[0]); }},
     {"window_pos", "X,Y as fractions of the screen, 0 to 1", 2, 2, false, 0, true, 1,
-     [](Window& w, const std::vector<double>& n) { w.window_pos = WindowPlace{n[0], n[1]}; }},
+     [](Window& w, const std::vector<double>& n) {
+         w.window_pos = WindowPlace{n[0], n[1]};
+     }},
     {"window_size", "W,H as fractions of the screen, above 0 to 1", 2, 2, false, 0, false, 1,
-     [](Window& w, const std::vector<double>& n) { w.window_size = WindowPlace{n[0], n[1]}; }},
+     [](Window& w, const std::vector<double>& n) {
+         w.window_size = WindowPlace{n[0], n[1]};
+     }},
     {"visible", "0 or 1", 1, 1, true, 0, true, 1,
      [](Window& w, const std::vector<double>& n) { w.visible = static_cast<int>(n[0]); }},
     {"background_color", "R,G,B, each 0 to 255", 3, 3, true, 0, true, 255,
@@ -339,9 +352,7 @@ std::string range_text(const NumberKey& key)
     std::string text = "(";
     if (!key.low_allowed)
         text += "above ";
-    const auto shown = [&](double v) {
-        return key.whole ? std::to_string(static_cast<long long>(v)) : shortest(v);
-    };
+    const auto shown = [&](double v) { return key.whole ? std::to_string(static_cast<long long>(v)) : shortest(v); };
     text += shown(key.low);
     if (!std::isinf(key.high))
         text += " to " + shown(key.high);
@@ -364,8 +375,8 @@ void Reader::window_keys_into(Window& window)
         for (std::string_view field : fields) {
             std::optional<double> number;
             if (row.whole) {
-                const WholeNumber n = whole_number(field, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max());
+                const WholeNumber n =
+                    whole_number(field, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
                 if (n.value)
                     number = *n.value;
             } else {
@@ -426,8 +437,7 @@ int Reader::titles_into(const RawSection* titles, Section& title_keys)
             problem(key.line, Severity::warning,
                     key.name + " is not read: the simulator asks for " + numbered_name("Window", n->number));
         else if (!n)
-            problem(key.line, Severity::warning,
-                    key.name + " is not a WindowNN title: the simulator does not read it");
+            problem(key.line, Severity::warning, key.name + " is not a WindowNN title: the simulator does not read it");
     }
     return reached;
 }
@@ -484,6 +494,9 @@ std::string numbered_name(std::string_view stem, int number)
     return std::string(stem) + (number >= 0 && number < 10 ? "0" : "") + std::to_string(number);
 }
 
+// Longer than most on purpose: one pass over the lines, as the simulator reads
+// the file; the section, the titles and the keys seen so far are the loop's
+// own state, which pieces of it would have to hand each other.
 PanelFile read_panel_cfg(std::string_view text)
 {
     Reader reader;
@@ -552,7 +565,8 @@ PanelFile read_panel_cfg(std::string_view text)
                        numbered_name("Window", i) + "=" + title->text + " has no [" + numbered_name("Window", i) +
                            "] section");
     }
-    std::stable_sort(others.begin(), others.end(), [](const Window& a, const Window& b) { return a.number < b.number; });
+    std::stable_sort(others.begin(), others.end(),
+                     [](const Window& a, const Window& b) { return a.number < b.number; });
     for (Window& window : others)
         panel.windows.push_back(std::move(window));
 
@@ -604,10 +618,10 @@ std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::st
 std::string ansi_to_utf8(std::string_view ansi)
 {
     // Windows-1252 at 0x80 to 0x9F; 0 where it has no character. Above, it is Latin-1.
-    static constexpr char16_t high_controls[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    static constexpr char16_t high_controls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     std::string out;
     for (const char c : ansi) {
         const auto byte = static_cast<unsigned char>(c);
@@ -633,4 +647,4 @@ std::string ansi_to_utf8(std::string_view ansi)
     return out;
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 enum class Severity { error, warning };
 
@@ -58,7 +58,7 @@ Extent placed_extent(const GaugeLine& gauge, Extent natural);
 struct Section {
     std::string name;  // as the header writes it, without the brackets
     int number = 0;
-    int line = 0;      // the header's
+    int line = 0;  // the header's
     std::map<std::string, Value> keys;
     std::vector<GaugeLine> gauges;  // by number
     const Value* key(std::string_view lower_case_name) const;
@@ -74,7 +74,7 @@ struct WindowPlace {
 struct Window : Section {
     bool reachable = false;  // [Window Titles] reaches its number
     std::string title;
-    int title_line = 0;      // 0 when no title names it
+    int title_line = 0;              // 0 when no title names it
     std::optional<Value> file;       // the background bitmap, beside panel.cfg
     std::optional<Value> file_1024;  // its version for high resolutions
     std::optional<int> size_mm_width, size_mm_height;
@@ -117,4 +117,4 @@ std::string ansi_to_utf8(std::string_view ansi);
 // numbered_name("Window", 3) is "Window03", numbered_name("gauge", 112) "gauge112".
 std::string numbered_name(std::string_view stem, int number);
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -20,39 +20,56 @@ namespace art_test {
 namespace {
 
 namespace fs = std::filesystem;
-using vindrel::DibImage;
-using vindrel::DibPixel;
+using vindrel::host::DibImage;
+using vindrel::host::DibPixel;
 
 constexpr DibPixel black{0, 0, 0};
 constexpr std::size_t file_header_bytes = 14;
 constexpr std::uint32_t info_header_bytes = 40;
 
-bool red_light(DibPixel p) { return p.r >= 200 && p.g <= 140 && p.b <= 120; }
-bool green_light(DibPixel p) { return p.g >= 180 && p.g - p.r >= 60 && p.g - p.b >= 60; }
-bool yellow(DibPixel p) { return p.r >= 200 && p.g >= 150 && p.b <= 100; }
+bool red_light(DibPixel p)
+{
+    return p.r >= 200 && p.g <= 140 && p.b <= 120;
+}
+bool green_light(DibPixel p)
+{
+    return p.g >= 180 && p.g - p.r >= 60 && p.g - p.b >= 60;
+}
+bool yellow(DibPixel p)
+{
+    return p.r >= 200 && p.g >= 150 && p.b <= 100;
+}
 
-bool is_corner(const DibImage& img, int x, int y) {
+bool is_corner(const DibImage& img, int x, int y)
+{
     return (x == 0 || x == img.width - 1) && (y == 0 || y == img.height - 1);
 }
 
-int count_if_pixel(const DibImage& img, bool (*pred)(DibPixel)) {
+int count_if_pixel(const DibImage& img, bool (*pred)(DibPixel))
+{
     return static_cast<int>(std::count_if(img.pixels.begin(), img.pixels.end(), pred));
 }
 
-std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
+std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at)
+{
     return std::uint32_t{d[at]} | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) |
            (std::uint32_t{d[at + 3]} << 24);
 }
 
-std::uint16_t u16(const std::vector<std::uint8_t>& d, std::size_t at) {
+std::uint16_t u16(const std::vector<std::uint8_t>& d, std::size_t at)
+{
     return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
 }
 
-std::string entry_name(const testing::TestParamInfo<Entry>& info) { return bitmap_name(info.param.id).substr(0, 5); }
+std::string entry_name(const testing::TestParamInfo<Entry>& info)
+{
+    return bitmap_name(info.param.id).substr(0, 5);
+}
 
 // ------------------------------------------------------------ the generator
 
-TEST(ArtGenerator, ReproducesTheCommittedFilesByteForByte) {
+TEST(ArtGenerator, ReproducesTheCommittedFilesByteForByte)
+{
     const fs::path out = fs::temp_directory_path() / ("vindrel-artgen-test-" + std::to_string(::getpid()));
     fs::remove_all(out);
     const std::string command = std::string("\"") + VINDREL_ARTGEN + "\" \"" + (out / "bitmaps").string() + "\" \"" +
@@ -60,9 +77,11 @@ TEST(ArtGenerator, ReproducesTheCommittedFilesByteForByte) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     std::set<std::string> generated;
-    for (const auto& f : fs::directory_iterator(out / "bitmaps")) generated.insert(f.path().filename().string());
+    for (const auto& f : fs::directory_iterator(out / "bitmaps"))
+        generated.insert(f.path().filename().string());
     std::set<std::string> committed;
-    for (const auto& f : fs::directory_iterator(resources_dir() / "bitmaps")) committed.insert(f.path().filename().string());
+    for (const auto& f : fs::directory_iterator(resources_dir() / "bitmaps"))
+        committed.insert(f.path().filename().string());
     EXPECT_EQ(generated, committed);
     for (const auto& name : committed) {
         SCOPED_TRACE(name);
@@ -75,7 +94,8 @@ TEST(ArtGenerator, ReproducesTheCommittedFilesByteForByte) {
 
 // ------------------------------------------------------------ the catalogue as a whole
 
-TEST(ArtCatalogue, CountsMatchTheStack) {
+TEST(ArtCatalogue, CountsMatchTheStack)
+{
     std::map<int, int> by_depth;
     int all_black = 0;
     std::set<std::uint16_t> ids;
@@ -92,21 +112,26 @@ TEST(ArtCatalogue, CountsMatchTheStack) {
     EXPECT_EQ(all_black, 13);
 }
 
-TEST(ArtCatalogue, CommittedFolderHoldsExactlyTheCatalogue) {
+TEST(ArtCatalogue, CommittedFolderHoldsExactlyTheCatalogue)
+{
     std::set<std::string> expected, found;
-    for (const Entry& e : catalogue()) expected.insert(bitmap_name(e.id));
-    for (const auto& f : fs::directory_iterator(resources_dir() / "bitmaps")) found.insert(f.path().filename().string());
+    for (const Entry& e : catalogue())
+        expected.insert(bitmap_name(e.id));
+    for (const auto& f : fs::directory_iterator(resources_dir() / "bitmaps"))
+        found.insert(f.path().filename().string());
     EXPECT_EQ(found, expected);
 }
 
-TEST(ArtCatalogue, ResourceScriptNamesEveryBitmapOnceInEnglishUs) {
+TEST(ArtCatalogue, ResourceScriptNamesEveryBitmapOnceInEnglishUs)
+{
     std::ifstream in(resources_dir() / "bitmaps.rc");
     ASSERT_TRUE(in);
     std::map<unsigned, std::string> listed;
     bool language_seen = false;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line.starts_with("//")) continue;
+        if (line.empty() || line.starts_with("//"))
+            continue;
         if (line == "LANGUAGE 0x09, 0x01") {
             EXPECT_TRUE(listed.empty()) << "LANGUAGE must precede the bitmaps";
             language_seen = true;
@@ -131,7 +156,8 @@ TEST(ArtCatalogue, ResourceScriptNamesEveryBitmapOnceInEnglishUs) {
 
 class ArtBitmap : public testing::TestWithParam<Entry> {};
 
-TEST_P(ArtBitmap, HeaderIsPlainUncompressedDib) {
+TEST_P(ArtBitmap, HeaderIsPlainUncompressedDib)
+{
     const Entry& e = GetParam();
     const auto file = read_file(resources_dir() / "bitmaps" / bitmap_name(e.id));
     ASSERT_GE(file.size(), file_header_bytes + info_header_bytes);
@@ -152,7 +178,8 @@ TEST_P(ArtBitmap, HeaderIsPlainUncompressedDib) {
     EXPECT_EQ(file.size(), offset + stride * static_cast<std::uint32_t>(e.height));
 }
 
-TEST_P(ArtBitmap, PixelsFollowTheirKind) {
+TEST_P(ArtBitmap, PixelsFollowTheirKind)
+{
     const Entry& e = GetParam();
     const DibImage img = load_bitmap(e.id);
     ASSERT_EQ(img.width, e.width);
@@ -167,15 +194,20 @@ TEST_P(ArtBitmap, PixelsFollowTheirKind) {
             case Kind::background:
             case Kind::button_grey:
             case Kind::button_red:
-            case Kind::button_green: stray_black += b && !is_corner(img, x, y); break;
+            case Kind::button_green:
+                stray_black += b && !is_corner(img, x, y);
+                break;
             case Kind::unlit_glass:
-            case Kind::segment_sign: stray_black += b; break;
+            case Kind::segment_sign:
+                stray_black += b;
+                break;
             case Kind::navcom_cover: {
                 const bool gap = x >= 114 && x <= 118;
                 EXPECT_EQ(b, gap) << "at " << x << ", " << y;
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -185,7 +217,9 @@ TEST_P(ArtBitmap, PixelsFollowTheirKind) {
     const int green = count_if_pixel(img, green_light);
     const DibPixel centre = img.at(img.width / 2, img.height / 2);
     switch (e.kind) {
-    case Kind::button_grey: EXPECT_EQ(red + green, 0) << "an unlit picture shows light"; break;
+    case Kind::button_grey:
+        EXPECT_EQ(red + green, 0) << "an unlit picture shows light";
+        break;
     case Kind::button_red:
         EXPECT_GE(red, 3);
         EXPECT_EQ(green, 0);
@@ -194,7 +228,9 @@ TEST_P(ArtBitmap, PixelsFollowTheirKind) {
         EXPECT_GE(green, 3);
         EXPECT_EQ(red, 0);
         break;
-    case Kind::all_black: EXPECT_EQ(count_if_pixel(img, [](DibPixel p) { return p == black; }), img.width * img.height); break;
+    case Kind::all_black:
+        EXPECT_EQ(count_if_pixel(img, [](DibPixel p) { return p == black; }), img.width * img.height);
+        break;
     case Kind::display_legend: {
         const int ink = count_if_pixel(img, yellow);
         const int ground = count_if_pixel(img, [](DibPixel p) { return p == black; });
@@ -205,7 +241,8 @@ TEST_P(ArtBitmap, PixelsFollowTheirKind) {
     case Kind::unlit_glass:
     case Kind::navcom_cover: {
         long sum = 0;
-        for (DibPixel p : img.pixels) sum += p.r + p.g + p.b;
+        for (DibPixel p : img.pixels)
+            sum += p.r + p.g + p.b;
         const long mean = sum / (3L * img.width * img.height);
         EXPECT_GT(mean, 12) << "glass too close to black";
         EXPECT_LT(mean, 90) << "glass too bright to read as a dark display";
@@ -214,14 +251,18 @@ TEST_P(ArtBitmap, PixelsFollowTheirKind) {
     }
     case Kind::dark_lamp:
     case Kind::lit_lamp:
-        for (auto [x, y] : {std::pair{0, 0}, {img.width - 1, 0}, {0, img.height - 1}, {img.width - 1, img.height - 1}}) {
+        for (auto [x, y] :
+             {std::pair{0, 0}, {img.width - 1, 0}, {0, img.height - 1}, {img.width - 1, img.height - 1}}) {
             EXPECT_EQ(img.at(x, y), black) << "lamp corner " << x << ", " << y;
         }
         EXPECT_NE(centre, black);
         EXPECT_EQ(green_light(centre), e.kind == Kind::lit_lamp);
         break;
-    case Kind::segment_sign: EXPECT_GE(red, 10); break;
-    case Kind::background: break;
+    case Kind::segment_sign:
+        EXPECT_GE(red, 10);
+        break;
+    case Kind::background:
+        break;
     }
 }
 
@@ -242,7 +283,8 @@ const SameGroup same_groups[] = {
     {"navcom_cover_off", {0x351, 0x366}},
 };
 
-TEST(ArtRelations, RecurringPicturesAreIdentical) {
+TEST(ArtRelations, RecurringPicturesAreIdentical)
+{
     for (const SameGroup& g : same_groups) {
         SCOPED_TRACE(g.name);
         const DibImage first = load_bitmap(g.ids.front());
@@ -257,16 +299,16 @@ TEST(ArtRelations, RecurringPicturesAreIdentical) {
 }
 
 // Every icon's two pictures must differ, or its state would not show.
-TEST(ArtRelations, IconPicturesDiffer) {
+TEST(ArtRelations, IconPicturesDiffer)
+{
     const std::uint16_t icons[] = {
-        0x105, 0x110, 0x115, 0x120, 0x125, 0x130, 0x135, 0x140,                    // audio
-        0x155, 0x160, 0x165, 0x170, 0x175, 0x180, 0x185, 0x190, 0x195, 0x200,      // autopilot
-        0x205, 0x210, 0x215, 0x220,
-        0x230, 0x235,                                                              // ADF
-        0x275, 0x280, 0x285, 0x290, 0x295, 0x300, 0x305, 0x310, 0x315, 0x320,      // DME
-        0x335, 0x345, 0x350, 0x365, 0x370, 0x375,                                  // NAV/COM
-        0x385, 0x390, 0x395, 0x400, 0x410,                                         // OAT
-        0x430, 0x435, 0x440,                                                       // transponder
+        0x105, 0x110, 0x115, 0x120, 0x125, 0x130, 0x135, 0x140,                // audio
+        0x155, 0x160, 0x165, 0x170, 0x175, 0x180, 0x185, 0x190, 0x195, 0x200,  // autopilot
+        0x205, 0x210, 0x215, 0x220, 0x230, 0x235,                              // ADF
+        0x275, 0x280, 0x285, 0x290, 0x295, 0x300, 0x305, 0x310, 0x315, 0x320,  // DME
+        0x335, 0x345, 0x350, 0x365, 0x370, 0x375,                              // NAV/COM
+        0x385, 0x390, 0x395, 0x400, 0x410,                                     // OAT
+        0x430, 0x435, 0x440,                                                   // transponder
     };
     for (std::uint16_t id : icons) {
         SCOPED_TRACE(bitmap_name(id));
@@ -285,20 +327,19 @@ struct Placement {
 };
 
 const Placement placements[] = {
-    {0x100, 0x110, 0, 13}, {0x100, 0x105, 35, 13}, {0x100, 0x115, 66, 13}, {0x100, 0x120, 95, 13},
+    {0x100, 0x110, 0, 13},   {0x100, 0x105, 35, 13},  {0x100, 0x115, 66, 13},  {0x100, 0x120, 95, 13},
     {0x100, 0x125, 127, 13}, {0x100, 0x130, 157, 13}, {0x100, 0x135, 188, 13}, {0x100, 0x140, 218, 13},
-    {0x150, 0x165, 0, 53}, {0x150, 0x180, 40, 53}, {0x150, 0x200, 75, 53}, {0x150, 0x185, 112, 53},
-    {0x150, 0x190, 147, 53}, {0x150, 0x195, 182, 53}, {0x150, 0x170, 218, 53},
-    {0x225, 0x235, 204, 44},
-    {0x270, 0x290, 70, 53}, {0x270, 0x275, 64, 57}, {0x270, 0x320, 104, 57}, {0x270, 0x295, 132, 57},
-    {0x270, 0x310, 177, 57}, {0x270, 0x280, 215, 54}, {0x270, 0x305, 152, 54},
-    {0x330, 0x335, 1, 71}, {0x330, 0x345, 15, 56}, {0x330, 0x345, 135, 56},
-    {0x360, 0x375, 0, 72}, {0x360, 0x370, 15, 56}, {0x360, 0x370, 135, 56},
-    {0x380, 0x395, 1, 10}, {0x380, 0x385, 3, 22}, {0x380, 0x400, 2, 1},
-    {0x420, 0x425, 8, 37}, {0x420, 0x440, 184, 57}, {0x420, 0x435, 213, 52},
+    {0x150, 0x165, 0, 53},   {0x150, 0x180, 40, 53},  {0x150, 0x200, 75, 53},  {0x150, 0x185, 112, 53},
+    {0x150, 0x190, 147, 53}, {0x150, 0x195, 182, 53}, {0x150, 0x170, 218, 53}, {0x225, 0x235, 204, 44},
+    {0x270, 0x290, 70, 53},  {0x270, 0x275, 64, 57},  {0x270, 0x320, 104, 57}, {0x270, 0x295, 132, 57},
+    {0x270, 0x310, 177, 57}, {0x270, 0x280, 215, 54}, {0x270, 0x305, 152, 54}, {0x330, 0x335, 1, 71},
+    {0x330, 0x345, 15, 56},  {0x330, 0x345, 135, 56}, {0x360, 0x375, 0, 72},   {0x360, 0x370, 15, 56},
+    {0x360, 0x370, 135, 56}, {0x380, 0x395, 1, 10},   {0x380, 0x385, 3, 22},   {0x380, 0x400, 2, 1},
+    {0x420, 0x425, 8, 37},   {0x420, 0x440, 184, 57}, {0x420, 0x435, 213, 52},
 };
 
-TEST(ArtRelations, RestPicturesMatchTheFaceBeneath) {
+TEST(ArtRelations, RestPicturesMatchTheFaceBeneath)
+{
     for (const Placement& p : placements) {
         SCOPED_TRACE(bitmap_name(p.picture) + " on " + bitmap_name(p.background));
         const DibImage face = load_bitmap(p.background), pic = load_bitmap(p.picture);
@@ -307,7 +348,8 @@ TEST(ArtRelations, RestPicturesMatchTheFaceBeneath) {
         int mismatches = 0;
         for (int y = 0; y < pic.height; ++y) {
             for (int x = 0; x < pic.width; ++x) {
-                if (pic.at(x, y) != black && pic.at(x, y) != face.at(p.x + x, p.y + y)) ++mismatches;
+                if (pic.at(x, y) != black && pic.at(x, y) != face.at(p.x + x, p.y + y))
+                    ++mismatches;
             }
         }
         EXPECT_EQ(mismatches, 0);
@@ -316,14 +358,16 @@ TEST(ArtRelations, RestPicturesMatchTheFaceBeneath) {
 
 // Lit and second-position pictures keep the face around the button, so only
 // the button itself changes when the host swaps pictures.
-TEST(ArtRelations, StatePicturesKeepTheirBorder) {
+TEST(ArtRelations, StatePicturesKeepTheirBorder)
+{
     const std::uint16_t pairs[] = {0x110, 0x165, 0x235, 0x280, 0x290, 0x305, 0x335, 0x375, 0x435, 0x440};
     for (std::uint16_t id : pairs) {
         SCOPED_TRACE(bitmap_name(id));
         const DibImage a = load_bitmap(id), b = load_bitmap(static_cast<std::uint16_t>(id + 1));
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.height, b.height);
-        for (int x = 0; x < a.width; ++x) EXPECT_EQ(a.at(x, a.height - 1), b.at(x, b.height - 1)) << "bottom row, x " << x;
+        for (int x = 0; x < a.width; ++x)
+            EXPECT_EQ(a.at(x, a.height - 1), b.at(x, b.height - 1)) << "bottom row, x " << x;
     }
 }
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/dib.h"
+#include "host/pe/dib.h"
 
 namespace art_test {
 
 enum class Kind {
     background,      // a gauge face: black only at its four corner pixels
-    button_grey,     // button or legend on the face, unlit: no coloured light, black only at corners
+    button_grey,     // button or legend on the face, unlit: no colored light, black only at corners
     button_red,      // the same lit red
     button_green,    // the same lit green (audio panel)
     all_black,       // shows nothing
@@ -37,10 +37,13 @@ struct Entry {
 const std::vector<Entry>& catalogue();
 
 std::string bitmap_name(std::uint16_t id);  // "0x100.bmp"
-inline void PrintTo(const Entry& e, std::ostream* os) { *os << bitmap_name(e.id); }  // names failing rows
+inline void PrintTo(const Entry& e, std::ostream* os)
+{
+    *os << bitmap_name(e.id);
+}  // names failing rows
 
 std::filesystem::path resources_dir();
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
-vindrel::DibImage load_bitmap(std::uint16_t id);  // decodes resources/bitmaps/<id>; fails the test on error
+vindrel::host::DibImage load_bitmap(std::uint16_t id);  // decodes resources/bitmaps/<id>; fails the test on error
 
 }  // namespace art_test

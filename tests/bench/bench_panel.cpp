@@ -18,8 +18,8 @@ std::unique_ptr<BenchPanel> BenchPanel::load(const std::string& module_path, con
     if (module == nullptr)
         return nullptr;
     std::unique_ptr<BenchPanel> bench(new BenchPanel);
-    bench->runner_ = std::make_unique<host::ScenarioRunner>(std::make_unique<host::Panel>(std::move(module)),
-                                                            nullptr, bench->trace_);
+    bench->runner_ = std::make_unique<host::ScenarioRunner>(std::make_unique<host::Panel>(std::move(module)), nullptr,
+                                                            bench->trace_);
     host::ScenarioError failed;
     if (!bench->runner_->run_text(text.str(), failed)) {
         error = scenario_path + ":" + std::to_string(failed.line) + ": " + failed.reason;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/scenario.h"
+#include "host/run/scenario.h"
 
 namespace vindrel::bench {
 

@@ -92,8 +92,8 @@ bool same_texts(const Readout& readout, const char* variant, Format format, cons
 const Readout readouts[] = {
     {"navcom", one_word<format_navcom_frequency>, one_word<literal::format_navcom_frequency>,
      one_word<libc_navcom_frequency>, one_word<copy_navcom_digits>, decimal_words, every_word},
-    {"adf", format_adf_frequency, literal::format_adf_frequency, libc_adf_frequency, copy_adf_digits,
-     decimal_adf_pairs, every_adf_pair},
+    {"adf", format_adf_frequency, literal::format_adf_frequency, libc_adf_frequency, copy_adf_digits, decimal_adf_pairs,
+     every_adf_pair},
     {"xpndr", one_word<format_xpndr_code>, one_word<literal::format_xpndr_code>, one_word<libc_xpndr_code>,
      one_word<copy_xpndr_digits>, decimal_words, every_word},
 };

@@ -32,8 +32,17 @@ constexpr DWORD trap_flag = 0x100;
 bool is_prefix(unsigned char b)
 {
     switch (b) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
-    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
         return true;
     default:
         return false;
@@ -123,8 +132,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const auto* base = reinterpret_cast<const unsigned char*>(module);
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const auto* nt =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
         module_first = reinterpret_cast<std::uintptr_t>(base);
         module_end = module_first + nt->OptionalHeader.SizeOfImage;
 

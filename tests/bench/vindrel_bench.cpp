@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/render.h"
+#include "host/render/render.h"
 #include "module/host_contract.h"
 #include "tests/bench/bench_panel.h"
 #include "tests/bench/readouts.h"
@@ -47,8 +47,7 @@ void register_readouts()
             benchmark::RegisterBenchmark((base + variant + "/decimal").c_str(), format_inputs, format,
                                          &r.decimal_inputs());
         for (auto [variant, format] : {variants[0], variants[1]})
-            benchmark::RegisterBenchmark((base + variant + "/every").c_str(), format_inputs, format,
-                                         &r.every_input());
+            benchmark::RegisterBenchmark((base + variant + "/every").c_str(), format_inputs, format, &r.every_input());
     }
 }
 
@@ -98,7 +97,7 @@ constexpr int render_scales[] = {1, 2};
 // repetitions where there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // Colours only on a terminal, so a saved run reads as plain text.
+    // Colors only on a terminal, so a saved run reads as plain text.
     RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
@@ -141,12 +140,12 @@ int print_ratios(const RatioReporter& reporter)
     std::vector<Ratio> ratios;
     for (const Readout& r : all_readouts()) {
         const std::string base = std::string("format/") + r.name + "/";
-        ratios.push_back({std::string(r.name) + ": literal path / direct", base + "literal/decimal",
-                          base + "direct/decimal", 5, 0});
+        ratios.push_back(
+            {std::string(r.name) + ": literal path / direct", base + "literal/decimal", base + "direct/decimal", 5, 0});
         ratios.push_back({std::string(r.name) + ": direct / digit copy", base + "direct/decimal",
                           base + "digit_copy/decimal", 0, 3});
-        ratios.push_back({std::string(r.name) + ": C library / direct", base + "libc/decimal", base + "direct/decimal",
-                          0, 0});
+        ratios.push_back(
+            {std::string(r.name) + ": C library / direct", base + "libc/decimal", base + "direct/decimal", 0, 0});
         ratios.push_back({std::string(r.name) + ": literal path / direct, every word", base + "literal/every",
                           base + "direct/every", 0, 0});
     }

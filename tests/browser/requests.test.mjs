@@ -76,6 +76,7 @@ const bad = [
   ["a sound that is none of the four", () => get("/sound/click9.wav"), "not a click the module plays"],
   ["a frame at a scale too large", () => get("/frame.png?scale=9"), "scale out of range"],
   ["a frame with an unknown parameter", () => get("/frame.png?file=/etc/passwd"), "no such parameter"],
+  ["a sound with a parameter", () => get("/sound/click4.wav?file=x"), "a sound takes none"],
   ["a press with no point", () => post("/press?gauge=NavCom1"), "needs x and y"],
   ["a press on no gauge", () => post("/press?gauge=Radar&x=1&y=1"), "unknown gauge"],
   ["a press far off the panel", () => post("/press?gauge=NavCom1&x=99999999999&y=1"), "point out of range"],

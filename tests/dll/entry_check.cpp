@@ -33,8 +33,8 @@ int main(int argc, char** argv)
     const auto* base = reinterpret_cast<const unsigned char*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const auto entry = reinterpret_cast<DllEntry>(
-        reinterpret_cast<ULONG_PTR>(base) + nt->OptionalHeader.AddressOfEntryPoint);
+    const auto entry =
+        reinterpret_cast<DllEntry>(reinterpret_cast<ULONG_PTR>(base) + nt->OptionalHeader.AddressOfEntryPoint);
     std::printf("module=%08lx size=%08lx pid=%04lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(base)),
                 static_cast<unsigned long>(nt->OptionalHeader.SizeOfImage),
                 static_cast<unsigned long>(GetCurrentProcessId()));

@@ -97,6 +97,6 @@ const GaugeHeader probe_header = gauge_header("Probe", probe_root, probe_mouse_r
 }  // namespace
 
 extern "C" {
-__declspec(dllexport) ModuleLinkage Linkage = {linkage_module_id, nullptr, nullptr, 0, 0, linkage_module_version,
+__declspec(dllexport) ModuleLinkage Linkage = {linkage_module_id,       nullptr, nullptr, 0, 0, linkage_module_version,
                                                {&probe_header, nullptr}};
 }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/pe_image.h"
+#include "host/pe/pe_image.h"
 #include "module/exports.h"
 
 namespace {
 
-using vindrel::pe::Image;
+using vindrel::host::pe::Image;
 
 // Each kind of record: its size and where it holds addresses. A list of
 // addresses (the gauge list, an element's successor) may end in a null.
@@ -37,10 +37,14 @@ const RecordKind mouse_rect_kind = {"mouse rectangle", 44, {40}};
 const RecordKind* element_kind(std::uint32_t kind)
 {
     switch (kind) {
-    case 1: return &static_image_kind;
-    case 2: return &icon_kind;
-    case 3: return &string_kind;
-    default: return nullptr;
+    case 1:
+        return &static_image_kind;
+    case 2:
+        return &icon_kind;
+    case 3:
+        return &string_kind;
+    default:
+        return nullptr;
     }
 }
 
@@ -73,7 +77,7 @@ protected:
     {
         SCOPED_TRACE(label);
         ++records_checked_;
-        const vindrel::pe::Section* section = image_->section_holding(rva, kind.size);
+        const vindrel::host::pe::Section* section = image_->section_holding(rva, kind.size);
         ASSERT_NE(section, nullptr) << kind.name << " at RVA 0x" << std::hex << rva << " lies in no section";
         EXPECT_TRUE(section->writable()) << kind.name << " lies in read-only " << section->name;
         EXPECT_FALSE(section->executable()) << kind.name << " lies in code section " << section->name;

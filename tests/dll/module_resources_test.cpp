@@ -8,23 +8,23 @@
 #include <string>
 
 #include "catalogue.h"
-#include "host/dib.h"
-#include "host/pe_resources.h"
+#include "host/pe/dib.h"
+#include "host/pe/pe_resources.h"
 #include "module/exports.h"
 
 namespace {
 
-using vindrel::DibImage;
-using vindrel::DibPixel;
+using vindrel::host::DibImage;
+using vindrel::host::DibPixel;
 
 class BuiltModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         std::string error;
-        auto loaded = vindrel::pe::ResourceTable::load(VINDREL_DLL_PATH, error);
+        auto loaded = vindrel::host::pe::ResourceTable::load(VINDREL_DLL_PATH, error);
         ASSERT_TRUE(loaded) << VINDREL_DLL_PATH << ": " << error;
-        table_ = new vindrel::pe::ResourceTable(std::move(*loaded));
+        table_ = new vindrel::host::pe::ResourceTable(std::move(*loaded));
     }
     static void TearDownTestSuite()
     {
@@ -40,16 +40,16 @@ protected:
             return {};
         }
         std::string error;
-        auto image = vindrel::decode_dib(*bytes, error);
+        auto image = vindrel::host::decode_dib(*bytes, error);
         if (!image)
             ADD_FAILURE() << "bitmap " << std::hex << id << ": " << error;
         return image ? *image : DibImage{};
     }
 
-    static vindrel::pe::ResourceTable* table_;
+    static vindrel::host::pe::ResourceTable* table_;
 };
 
-vindrel::pe::ResourceTable* BuiltModule::table_ = nullptr;
+vindrel::host::pe::ResourceTable* BuiltModule::table_ = nullptr;
 
 // Every bitmap id the module's element records name, with whether an icon names it.
 std::map<std::uint32_t, bool> named_bitmaps()
@@ -107,10 +107,10 @@ TEST_F(BuiltModule, BitmapsHaveTheCatalogueSizesAndDepthsAndNoOthersExist)
     }
     std::size_t bitmaps = 0;
     for (const auto& resource : table_->resources()) {
-        if (resource.type != vindrel::pe::rt_bitmap)
+        if (resource.type != vindrel::host::pe::rt_bitmap)
             continue;
         ++bitmaps;
-        EXPECT_EQ(resource.language, vindrel::pe::language_en_us) << art_test::bitmap_name(resource.id);
+        EXPECT_EQ(resource.language, vindrel::host::pe::language_en_us) << art_test::bitmap_name(resource.id);
         EXPECT_TRUE(catalogued.count(resource.id)) << "uncatalogued " << art_test::bitmap_name(resource.id);
     }
     EXPECT_EQ(bitmaps, 107u);
@@ -185,7 +185,8 @@ VersionNode parse_node(const std::vector<std::uint8_t>& d, std::size_t at, std::
         node.key += static_cast<char>(u16(d, p));  // the keys are ASCII
     p = align4(p + 2);
     const std::size_t value_bytes = node.text ? value_length * 2 : value_length;
-    node.value.assign(d.begin() + static_cast<std::ptrdiff_t>(p), d.begin() + static_cast<std::ptrdiff_t>(p + value_bytes));
+    node.value.assign(d.begin() + static_cast<std::ptrdiff_t>(p),
+                      d.begin() + static_cast<std::ptrdiff_t>(p + value_bytes));
     p = align4(p + value_bytes);
     while (p + 6 <= end) {
         std::size_t child_end = 0;
@@ -229,7 +230,7 @@ TEST_F(BuiltModule, VersionBlockNamesTheGaugeModule)
     EXPECT_EQ(u32(root.value, 12), 0x00000000u);  // .0.0
     EXPECT_EQ(u32(root.value, 16), 0x00010000u);  // product version 1.0
     EXPECT_EQ(u32(root.value, 20), 0x00000000u);
-    EXPECT_EQ(u32(root.value, 36), 1u);           // file type
+    EXPECT_EQ(u32(root.value, 36), 1u);  // file type
 
     std::map<std::string, std::string> strings;
     std::vector<std::uint8_t> translation;

@@ -56,15 +56,15 @@ void reference_xpndr(std::uint32_t w, char* out)
 void check(const char* routine, const char* text, const char* expected, std::uint32_t a, std::uint32_t b)
 {
     const void* end = std::memchr(text, '\0', vindrel::string_text_capacity);
-    const std::size_t length = end == nullptr ? vindrel::string_text_capacity
-                                              : static_cast<std::size_t>(static_cast<const char*>(end) - text);
+    const std::size_t length =
+        end == nullptr ? vindrel::string_text_capacity : static_cast<std::size_t>(static_cast<const char*>(end) - text);
     bool clean = end != nullptr;
     for (std::size_t i = length + 1; clean && i < vindrel::string_text_capacity; ++i)
         clean = text[i] == canary;
     if (end == nullptr || length >= readout_room || !clean || std::strcmp(text, expected) != 0) {
-        std::fprintf(stderr, "%s(0x%08X, 0x%08X): text \"%.*s\" (length %zu, %s past the terminator), expected \"%s\"\n",
-                     routine, a, b, static_cast<int>(length), text, length, clean ? "nothing" : "bytes written",
-                     expected);
+        std::fprintf(
+            stderr, "%s(0x%08X, 0x%08X): text \"%.*s\" (length %zu, %s past the terminator), expected \"%s\"\n",
+            routine, a, b, static_cast<int>(length), text, length, clean ? "nothing" : "bytes written", expected);
         std::abort();
     }
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace vindrel::panel_cfg;
+using namespace vindrel::host::panel_cfg;
 
 // Stands in for the module: the check only needs names and sizes.
 const GaugeFile gauges{"Vindrel", "fuzz", {{"ADF", {255, 66}}, {"OAT", {91, 30}}, {"Blank", {0, 0}}}};

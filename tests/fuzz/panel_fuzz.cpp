@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "common/module_vars.h"
-#include "host/panel.h"
+#include "host/panel/panel.h"
 #include "module_state.h"
 
 namespace {
@@ -111,8 +111,8 @@ struct Harness {
         for (const TraceEntry& entry : panel->take_trace()) {
             if (const auto* event = std::get_if<EventSent>(&entry)) {
                 if (!clicked || event->value != 0)
-                    fail(step, "event " + std::to_string(event->event) + " sent with value " +
-                                   std::to_string(event->value));
+                    fail(step,
+                         "event " + std::to_string(event->event) + " sent with value " + std::to_string(event->value));
             } else if (const auto* sound = std::get_if<SoundStarted>(&entry)) {
                 bool known = false;
                 for (const char* literal : click_sounds)
@@ -156,11 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.remaining_bytes() > 0) {
         const std::string step = "step " + std::to_string(++number);
         auto gauge = [&]() -> GaugeInstance& {
-            const auto& gauges = h.panel->gauges();
-            return const_cast<GaugeInstance&>(gauges[in.ConsumeIntegralInRange<std::size_t>(0, gauges.size() - 1)]);
+            auto& gauges = h.panel->gauges();
+            return gauges[in.ConsumeIntegralInRange<std::size_t>(0, gauges.size() - 1)];
         };
-        auto token = [&] { return in.ConsumeBool() ? h.tokens[in.ConsumeIntegralInRange<std::size_t>(0, h.tokens.size() - 1)]
-                                                   : in.ConsumeIntegral<std::uint32_t>(); };
+        auto token = [&] {
+            return in.ConsumeBool() ? h.tokens[in.ConsumeIntegralInRange<std::size_t>(0, h.tokens.size() - 1)]
+                                    : in.ConsumeIntegral<std::uint32_t>();
+        };
         bool clicked = false;
         // Out of 32: 4 values, 3 words, 8 clicks, 3 updates, 3 draws, 10 full
         // cycles and 1 reload, so that most inputs reach deep states too.
@@ -172,12 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint64_t bits = value_bits(in);
             double value;
             std::memcpy(&value, &bits, sizeof value);
-            h.panel->set_value(t, value);
+            h.panel->tokens().set_value(t, value);
             break;
         }
         case 1: {
             const std::uint32_t t = token();
-            h.panel->set_word(t, in.ConsumeIntegral<std::uint32_t>());
+            h.panel->tokens().set_word(t, in.ConsumeIntegral<std::uint32_t>());
             break;
         }
         case 2: {

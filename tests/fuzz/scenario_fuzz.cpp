@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "common/flags.h"
-#include "host/scenario.h"
+#include "host/run/scenario.h"
 #include "module/exports.h"
 
 namespace {
@@ -64,7 +64,7 @@ bool asks_for_long_work(std::string_view text)
 }
 
 const std::int32_t* const boolean_flags[] = {
-    &ap_on, &adf_on, &dme_on, &navcom1_on, &navcom2_on, &xpndr_on,
+    &ap_on,    &adf_on, &dme_on,        &navcom1_on,     &navcom2_on,      &xpndr_on,
     &audio_on, &oat_on, &dme_time_mode, &oat_fahrenheit, &xpndr_vfr_flash,
 };
 
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScenarioError error;
     const bool ok = runner.run_text(text, error);
     if (!ok && (error.line < 1 || error.line > line_count(text) || error.reason.empty()))
-        fail("bad line reported as line " + std::to_string(error.line) + " of " +
-             std::to_string(line_count(text)) + ", reason \"" + error.reason + "\"");
+        fail("bad line reported as line " + std::to_string(error.line) + " of " + std::to_string(line_count(text)) +
+             ", reason \"" + error.reason + "\"");
     if (ok && error.line != 0)
         fail("a good text reported an error");
     for (const std::int32_t* flag : boolean_flags) {

@@ -20,11 +20,13 @@ struct NameRow {
     const char* shown;
 };
 
-void PrintTo(const NameRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NameRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const NameRow name_rows[] = {
-    {"anonymous_namespace_function", "_ZN7vindrel12_GLOBAL__N_113adf_on_buttonEPKNS_10MousePointEj",
-     "adf_on_button"},
+    {"anonymous_namespace_function", "_ZN7vindrel12_GLOBAL__N_113adf_on_buttonEPKNS_10MousePointEj", "adf_on_button"},
     // A template function's return type is part of its demangled name.
     {"template_on_a_flag", "_ZN7vindrel12flag_pictureIL_ZNS_5ap_onEEEEdPNS_11IconElementE", "flag_picture<ap_on>"},
     {"event_arguments_in_hex",
@@ -45,7 +47,10 @@ TEST_P(ShortName, DropsNamespacesParametersAndReturnType)
     EXPECT_EQ(short_name(GetParam().mangled), GetParam().shown);
 }
 
-std::string name_of(const ::testing::TestParamInfo<NameRow>& info) { return info.param.name; }
+std::string name_of(const ::testing::TestParamInfo<NameRow>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Records, ShortName, ::testing::ValuesIn(name_rows), name_of);
 
@@ -75,7 +80,10 @@ struct PairRow {
     const char* error;
 };
 
-void PrintTo(const PairRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const PairRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const PairRow pair_rows[] = {
     {"same_sharing_pairs_one_to_one",
@@ -117,7 +125,10 @@ TEST_P(PairNames, NamesEachFunctionOnceOrRefuses)
     }
 }
 
-std::string pair_name(const ::testing::TestParamInfo<PairRow>& info) { return info.param.name; }
+std::string pair_name(const ::testing::TestParamInfo<PairRow>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Records, PairNames, ::testing::ValuesIn(pair_rows), pair_name);
 
@@ -174,13 +185,17 @@ struct WalkRow {
     const char* error;  // "" where the walk must succeed
 };
 
-void PrintTo(const WalkRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const WalkRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const WalkRow walk_rows[] = {
     {"whole", [](HandMadeImage&) {}, ""},
     {"chain_that_loops", [](HandMadeImage& i) { i.put(0x1400 + 8, 0x1400); },
      "gauge G: the element chain does not end within 64 elements"},
-    {"map_without_end", [](HandMadeImage& i) {
+    {"map_without_end",
+     [](HandMadeImage& i) {
          for (Address rect = 0x1500; rect < 0x1500 + 64 * 44; rect += 44)
              i.put(rect, 2);
      },
@@ -209,7 +224,10 @@ TEST_P(Walk, EndsOrSaysWhere)
     }
 }
 
-std::string walk_name(const ::testing::TestParamInfo<WalkRow>& info) { return info.param.name; }
+std::string walk_name(const ::testing::TestParamInfo<WalkRow>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Records, Walk, ::testing::ValuesIn(walk_rows), walk_name);
 

@@ -14,7 +14,7 @@
 
 #include "module/host_contract.h"
 #include "tests/support/allocation_counter.h"
-#include "tests/support/split_mix.h"
+#include "host/run/split_mix.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct HostSide {
 std::uint64_t state = 1;
 std::uint64_t next_random()
 {
-    return vindrel::test::split_mix_next(state);
+    return vindrel::host::split_mix_next(state);
 }
 
 std::uint64_t token_values[2048];  // by token modulo the size: enough to vary every read

@@ -14,16 +14,16 @@ namespace vindrel::test {
 namespace {
 
 const char* const flag_names[] = {
-    "ap_on", "adf_on", "dme_on", "navcom1_on", "navcom2_on", "xpndr_on",
+    "ap_on",    "adf_on", "dme_on",        "navcom1_on",     "navcom2_on",      "xpndr_on",
     "audio_on", "oat_on", "dme_time_mode", "oat_fahrenheit", "xpndr_vfr_flash", "xpndr_vfr_stamp",
 };
 const char* const latch_names[] = {
-    "audio_started", "ap_started", "adf_started", "dme_started",
+    "audio_started",   "ap_started",      "adf_started", "dme_started",
     "navcom1_started", "navcom2_started", "oat_started", "xpndr_started",
 };
 const char* const record_names[] = {
-    "power_var", "ap_master_var", "adf_freq_ext_var", "dme_speed_var", "dme_time_var",
-    "com1_sel_var", "nav1_act_var", "com2_sel_var", "nav2_act_var", "tick_var",
+    "power_var",    "ap_master_var", "adf_freq_ext_var", "dme_speed_var", "dme_time_var",
+    "com1_sel_var", "nav1_act_var",  "com2_sel_var",     "nav2_act_var",  "tick_var",
 };
 
 // A mangled object name "vindrel::NAME" or "vindrel::(anonymous)::NAME":

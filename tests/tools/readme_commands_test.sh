@@ -10,6 +10,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 . tests/tools/serving.sh
+. tests/tools/readme_commands.sh
 work=$(mktemp -d)
 server_pid=
 cleanup() {
@@ -61,8 +62,7 @@ rows=(
 )
 
 # The README's commands: each line of a sh block, without its comment.
-awk '/^```sh$/ { block = 1; next } /^```/ { block = 0 } block' README.md |
-  sed -E 's/(^|[[:space:]]+)#.*$//; s/[[:space:]]+$//' | grep -v '^$' >"$work/readme"
+readme_commands README.md >"$work/readme"
 for row in "${rows[@]}"; do echo "${row#*|}"; done >"$work/table"
 while IFS= read -r command; do
   grep -qxF -- "$command" "$work/table" || fail "it has no row in tests/tools/readme_commands_test.sh"

@@ -14,43 +14,61 @@ constexpr int info_header_bytes = 40;
 constexpr std::int32_t pixels_per_metre = 2835;  // 72 dots per inch, fixed
 
 struct Weighted {
-    Rgb colour;
+    Rgb color;
     std::uint32_t count;
 };
 
-std::uint32_t key(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+std::uint32_t key(Rgb c)
+{
+    return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
 
-int channel(Rgb c, int k) { return k == 0 ? c.r : k == 1 ? c.g : c.b; }
+int channel(Rgb c, int k)
+{
+    return k == 0 ? c.r : k == 1 ? c.g : c.b;
+}
 
-// Median cut over the distinct colours, weighted by pixel count: split the box
+// Median cut over the distinct colors, weighted by pixel count: split the box
 // with the widest channel range at its weighted median until `boxes` exist.
-std::vector<std::vector<Weighted>> median_cut(std::vector<Weighted> colours, std::size_t boxes) {
-    std::vector<std::vector<Weighted>> result{std::move(colours)};
+std::vector<std::vector<Weighted>> median_cut(std::vector<Weighted> colors, std::size_t boxes)
+{
+    std::vector<std::vector<Weighted>> result{std::move(colors)};
     while (result.size() < boxes) {
         std::size_t best = result.size();
         int best_range = 0, best_channel = 0;
         for (std::size_t i = 0; i < result.size(); ++i) {
-            if (result[i].size() < 2) continue;
+            if (result[i].size() < 2)
+                continue;
             for (int k = 0; k < 3; ++k) {
-                auto [lo, hi] = std::minmax_element(result[i].begin(), result[i].end(),
-                    [k](const Weighted& a, const Weighted& b) { return channel(a.colour, k) < channel(b.colour, k); });
-                const int range = channel(hi->colour, k) - channel(lo->colour, k);
-                if (range > best_range) { best = i; best_range = range; best_channel = k; }
+                auto [lo, hi] =
+                    std::minmax_element(result[i].begin(), result[i].end(), [k](const Weighted& a, const Weighted& b) {
+                        return channel(a.color, k) < channel(b.color, k);
+                    });
+                const int range = channel(hi->color, k) - channel(lo->color, k);
+                if (range > best_range) {
+                    best = i;
+                    best_range = range;
+                    best_channel = k;
+                }
             }
         }
-        if (best == result.size()) break;
+        if (best == result.size())
+            break;
         auto& box = result[best];
         const int k = best_channel;
         std::stable_sort(box.begin(), box.end(), [k](const Weighted& a, const Weighted& b) {
-            return std::make_tuple(channel(a.colour, k), key(a.colour)) < std::make_tuple(channel(b.colour, k), key(b.colour));
+            return std::make_tuple(channel(a.color, k), key(a.color)) <
+                   std::make_tuple(channel(b.color, k), key(b.color));
         });
         std::uint64_t total = 0;
-        for (const auto& w : box) total += w.count;
+        for (const auto& w : box)
+            total += w.count;
         std::uint64_t running = 0;
         std::size_t cut = 1;
         for (; cut < box.size(); ++cut) {
             running += box[cut - 1].count;
-            if (2 * running >= total) break;
+            if (2 * running >= total)
+                break;
         }
         cut = std::clamp<std::size_t>(cut, 1, box.size() - 1);
         std::vector<Weighted> upper(box.begin() + static_cast<std::ptrdiff_t>(cut), box.end());
@@ -60,54 +78,68 @@ std::vector<std::vector<Weighted>> median_cut(std::vector<Weighted> colours, std
     return result;
 }
 
-Rgb box_average(const std::vector<Weighted>& box) {
+Rgb box_average(const std::vector<Weighted>& box)
+{
     std::uint64_t n = 0, r = 0, g = 0, b = 0;
     for (const auto& w : box) {
-        n += w.count; r += std::uint64_t{w.colour.r} * w.count;
-        g += std::uint64_t{w.colour.g} * w.count; b += std::uint64_t{w.colour.b} * w.count;
+        n += w.count;
+        r += std::uint64_t{w.color.r} * w.count;
+        g += std::uint64_t{w.color.g} * w.count;
+        b += std::uint64_t{w.color.b} * w.count;
     }
     Rgb c{static_cast<std::uint8_t>((r + n / 2) / n), static_cast<std::uint8_t>((g + n / 2) / n),
           static_cast<std::uint8_t>((b + n / 2) / n)};
-    if (c == transparent) c = {1, 1, 1};  // an average of near-blacks stays opaque
+    if (c == transparent)
+        c = {1, 1, 1};  // an average of near-blacks stays opaque
     return c;
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
 }  // namespace
 
-Palette quantize(const Canvas& canvas, int entries) {
+Palette quantize(const Canvas& canvas, int entries)
+{
     std::map<std::uint32_t, Weighted> distinct;
     for (Rgb p : canvas.pixels()) {
-        if (p == transparent) continue;
+        if (p == transparent)
+            continue;
         auto [it, fresh] = distinct.try_emplace(key(p), Weighted{p, 0});
         ++it->second.count;
     }
-    std::vector<Weighted> colours;
-    for (const auto& [k, w] : distinct) colours.push_back(w);
+    std::vector<Weighted> colors;
+    for (const auto& [k, w] : distinct)
+        colors.push_back(w);
 
     Palette palette;
-    palette.colours.assign(static_cast<std::size_t>(entries), transparent);
+    palette.colors.assign(static_cast<std::size_t>(entries), transparent);
     std::map<std::uint32_t, std::uint8_t> index_of;
-    const auto boxes = median_cut(std::move(colours), static_cast<std::size_t>(entries - 1));
+    const auto boxes = median_cut(std::move(colors), static_cast<std::size_t>(entries - 1));
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (boxes[i].empty()) continue;
-        palette.colours[i + 1] = box_average(boxes[i]);
-        for (const auto& w : boxes[i]) index_of[key(w.colour)] = static_cast<std::uint8_t>(i + 1);
+        if (boxes[i].empty())
+            continue;
+        palette.colors[i + 1] = box_average(boxes[i]);
+        for (const auto& w : boxes[i])
+            index_of[key(w.color)] = static_cast<std::uint8_t>(i + 1);
     }
     palette.indices.reserve(canvas.pixels().size());
-    for (Rgb p : canvas.pixels()) palette.indices.push_back(p == transparent ? 0 : index_of.at(key(p)));
+    for (Rgb p : canvas.pixels())
+        palette.indices.push_back(p == transparent ? 0 : index_of.at(key(p)));
     return palette;
 }
 
-std::vector<std::uint8_t> encode_bmp(const Canvas& canvas, int bits_per_pixel) {
+std::vector<std::uint8_t> encode_bmp(const Canvas& canvas, int bits_per_pixel)
+{
     if (bits_per_pixel != 4 && bits_per_pixel != 8 && bits_per_pixel != 24) {
         throw std::invalid_argument("unsupported depth");
     }
@@ -134,14 +166,17 @@ std::vector<std::uint8_t> encode_bmp(const Canvas& canvas, int bits_per_pixel) {
     put32(out, image_bytes);
     put32(out, static_cast<std::uint32_t>(pixels_per_metre));
     put32(out, static_cast<std::uint32_t>(pixels_per_metre));
-    put32(out, static_cast<std::uint32_t>(entries));  // colours used
-    put32(out, 0);                                    // all colours important
+    put32(out, static_cast<std::uint32_t>(entries));  // colors used
+    put32(out, 0);                                    // all colors important
 
     Palette palette;
     if (entries > 0) {
         palette = quantize(canvas, entries);
-        for (Rgb c : palette.colours) {
-            out.push_back(c.b); out.push_back(c.g); out.push_back(c.r); out.push_back(0);
+        for (Rgb c : palette.colors) {
+            out.push_back(c.b);
+            out.push_back(c.g);
+            out.push_back(c.r);
+            out.push_back(0);
         }
     }
     for (int y = h - 1; y >= 0; --y) {

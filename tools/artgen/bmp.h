@@ -11,8 +11,8 @@ namespace artgen {
 // A palette for a palettised depth. Entry 0 is always pure black and is the
 // only black entry, so a near-black pixel can never turn transparent.
 struct Palette {
-    std::vector<Rgb> colours;            // 16 or 256 entries
-    std::vector<std::uint8_t> indices;   // one per pixel, row by row from the top
+    std::vector<Rgb> colors;            // 16 or 256 entries
+    std::vector<std::uint8_t> indices;  // one per pixel, row by row from the top
 };
 
 Palette quantize(const Canvas& canvas, int entries);

@@ -13,7 +13,7 @@ struct Rgb {
     friend bool operator==(Rgb, Rgb) = default;
 };
 
-// The host draws this colour as transparent; only the drawing code that means
+// The host draws this color as transparent; only the drawing code that means
 // "let the panel show through" may use it.
 inline constexpr Rgb transparent{0, 0, 0};
 
@@ -44,7 +44,7 @@ public:
     Rgb at(int x, int y) const { return pixels_[index(x, y)]; }
     const std::vector<Rgb>& pixels() const { return pixels_; }
 
-    void set(int x, int y, Rgb c);               // clipped
+    void set(int x, int y, Rgb c);                  // clipped
     void blend(int x, int y, Rgb c, double alpha);  // clipped
     void fill(Rect r, Rgb c);
     void vertical_gradient(Rect r, Rgb top, Rgb bottom);
@@ -54,7 +54,7 @@ public:
     void bevel(Rect r, Rgb light, Rgb dark, int thickness = 1);
     void disc(double cx, double cy, double radius, Rgb c);  // antialiased edge
     void ring(double cx, double cy, double radius, double width, Rgb c);
-    void blit(const Canvas& src, int x, int y);  // copies every pixel, black too
+    void blit(const Canvas& src, int x, int y);     // copies every pixel, black too
     void overlay(const Canvas& src, int x, int y);  // as the host draws it: black is not drawn
 
     int text_width(std::string_view s, TextStyle style = {}) const;
@@ -66,7 +66,8 @@ public:
     void glowing_text_centred(Rect r, std::string_view s, Rgb core, Rgb halo, TextStyle style = {});
 
 private:
-    std::size_t index(int x, int y) const {
+    std::size_t index(int x, int y) const
+    {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }

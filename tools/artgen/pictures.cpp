@@ -15,19 +15,19 @@ namespace artgen {
 
 namespace {
 
-// Colours of the stack, lit from the upper left.
-constexpr Rgb face{42, 39, 36};             // dark brown-grey front plate
-constexpr Rgb face_light{88, 83, 77};       // plate edge facing the light
+// Colors of the stack, lit from the upper left.
+constexpr Rgb face{42, 39, 36};        // dark brown-grey front plate
+constexpr Rgb face_light{88, 83, 77};  // plate edge facing the light
 constexpr Rgb face_light_inner{60, 56, 52};
-constexpr Rgb face_dark{17, 15, 14};        // plate edge away from the light
+constexpr Rgb face_dark{17, 15, 14};  // plate edge away from the light
 constexpr Rgb face_dark_inner{29, 27, 25};
-constexpr Rgb slot{22, 20, 18};             // recess a button sits in
+constexpr Rgb slot{22, 20, 18};  // recess a button sits in
 constexpr Rgb button_outline{11, 10, 9};
 constexpr Rgb button_top{80, 77, 73};
 constexpr Rgb button_bottom{55, 53, 50};
 constexpr Rgb button_light{124, 120, 114};
 constexpr Rgb button_dark{30, 28, 26};
-constexpr Rgb legend_grey{198, 196, 190};   // painted white-grey legends
+constexpr Rgb legend_grey{198, 196, 190};  // painted white-grey legends
 constexpr Rgb caption_grey{170, 167, 160};
 constexpr Rgb rule_grey{92, 88, 82};
 constexpr Rgb red_core{255, 86, 60};
@@ -36,8 +36,8 @@ constexpr Rgb green_core{168, 255, 150};
 constexpr Rgb green_halo{40, 225, 70};
 constexpr Rgb yellow{255, 208, 40};
 constexpr Rgb segment_red{255, 44, 28};
-constexpr Rgb glass_lit{11, 13, 12};        // window glass behind lit readouts
-constexpr Rgb glass_off_top{46, 50, 49};    // unlit glass, as a cover shows it
+constexpr Rgb glass_lit{11, 13, 12};      // window glass behind lit readouts
+constexpr Rgb glass_off_top{46, 50, 49};  // unlit glass, as a cover shows it
 constexpr Rgb glass_off_bottom{30, 33, 32};
 constexpr Rgb window_shadow{16, 15, 14};
 constexpr Rgb window_lip{96, 91, 84};
@@ -56,32 +56,38 @@ enum class Lit { grey, red, green };
 // (and, for the transponder's spare VFR picture, one pixel right as well).
 enum class Travel { first, up, up_right };
 
-Canvas crop(const Canvas& src, Rect r) {
+Canvas crop(const Canvas& src, Rect r)
+{
     Canvas out(r.w, r.h, face);
     for (int y = 0; y < r.h; ++y) {
-        for (int x = 0; x < r.w; ++x) out.set(x, y, src.at(r.x + x, r.y + y));
+        for (int x = 0; x < r.w; ++x)
+            out.set(x, y, src.at(r.x + x, r.y + y));
     }
     return out;
 }
 
-bool contains(Rect outer, Rect inner) {
+bool contains(Rect outer, Rect inner)
+{
     return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
            inner.bottom() <= outer.bottom();
 }
 
 // ---------------------------------------------------------------- pieces
 
-Canvas panel(int w, int h) {
+Canvas panel(int w, int h)
+{
     Canvas c(w, h, face);
     c.bevel({0, 0, w, h}, face_light, face_dark);
     c.bevel({1, 1, w - 2, h - 2}, face_light_inner, face_dark_inner);
     // Rounded plate corners: the panel behind shows through these four pixels.
-    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) c.set(x, y, transparent);
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+        c.set(x, y, transparent);
     return c;
 }
 
 // A display window: glass in a sunken two-pixel frame around `glass`.
-void window(Canvas& c, Rect glass) {
+void window(Canvas& c, Rect glass)
+{
     const Rect outer = glass.inset(-2);
     c.bevel(outer, window_shadow, window_lip);
     c.bevel(outer.inset(1), window_inner_shadow, window_inner_lip);
@@ -89,7 +95,8 @@ void window(Canvas& c, Rect glass) {
 }
 
 // Unlit glass: a dull grey-green pane with a soft diagonal sheen.
-void unlit_glass(Canvas& c, Rect r) {
+void unlit_glass(Canvas& c, Rect r)
+{
     for (int y = r.y; y < r.bottom(); ++y) {
         for (int x = r.x; x < r.right(); ++x) {
             const double t = r.h > 1 ? double(y - r.y) / (r.h - 1) : 0.0;
@@ -104,7 +111,8 @@ void unlit_glass(Canvas& c, Rect r) {
     c.fill({r.x, r.y, r.w, 1}, mix(glass_off_bottom, window_inner_shadow, 0.5));  // shadow of the frame lip
 }
 
-void legend_lines(Canvas& c, Rect area, std::string_view text, Lit lit, Font font) {
+void legend_lines(Canvas& c, Rect area, std::string_view text, Lit lit, Font font)
+{
     const TextStyle style{font, false};
     const int rows = c.text_height(style);
     const int gap = font == Font::small ? 2 : 2;
@@ -116,9 +124,15 @@ void legend_lines(Canvas& c, Rect area, std::string_view text, Lit lit, Font fon
         const std::string_view line = text.substr(start, end - start);
         const Rect r{area.x, y, area.w, rows};
         switch (lit) {
-        case Lit::grey: c.text_centred(r, line, legend_grey, style); break;
-        case Lit::red: c.glowing_text_centred(r, line, red_core, red_halo, style); break;
-        case Lit::green: c.glowing_text_centred(r, line, green_core, green_halo, style); break;
+        case Lit::grey:
+            c.text_centred(r, line, legend_grey, style);
+            break;
+        case Lit::red:
+            c.glowing_text_centred(r, line, red_core, red_halo, style);
+            break;
+        case Lit::green:
+            c.glowing_text_centred(r, line, green_core, green_halo, style);
+            break;
         }
         y += rows + gap;
         start = end + 1;
@@ -127,11 +141,13 @@ void legend_lines(Canvas& c, Rect area, std::string_view text, Lit lit, Font fon
 
 // A square push button in its slot. `body` is its rest position.
 void push_button(Canvas& c, Rect body, std::string_view legend, Lit lit, Travel travel = Travel::first,
-                 Font font = Font::regular) {
+                 Font font = Font::regular)
+{
     c.fill(body.inset(-1), slot);
     const Rect b = travel == Travel::first ? body : body.moved(travel == Travel::up_right ? 1 : 0, -1);
     c.frame(b, button_outline);
-    for (auto [x, y] : {std::pair{b.x, b.y}, {b.right() - 1, b.y}, {b.x, b.bottom() - 1}, {b.right() - 1, b.bottom() - 1}}) {
+    for (auto [x, y] :
+         {std::pair{b.x, b.y}, {b.right() - 1, b.y}, {b.x, b.bottom() - 1}, {b.right() - 1, b.bottom() - 1}}) {
         c.set(x, y, slot);
     }
     const Rect inner = b.inset(1);
@@ -144,19 +160,24 @@ void push_button(Canvas& c, Rect body, std::string_view legend, Lit lit, Travel 
     legend_lines(c, inner.inset(1), legend, lit, font);
 }
 
-void triangle(Canvas& c, int cx, int top, int rows, bool up, Rgb colour) {
+void triangle(Canvas& c, int cx, int top, int rows, bool up, Rgb color)
+{
     for (int i = 0; i < rows; ++i) {
         const int half = up ? i : rows - 1 - i;
-        c.fill({cx - half, top + i, 2 * half + 1, 1}, colour);
+        c.fill({cx - half, top + i, 2 * half + 1, 1}, color);
     }
 }
 
-// Knob shading in steps of 1/20: keeps a face within the 255 colours of its
-// palette, so a face and the buttons cut from it map colours identically.
-double shade_step(double k) { return std::round(k * 20.0) / 20.0; }
+// Knob shading in steps of 1/20: keeps a face within the 255 colors of its
+// palette, so a face and the buttons cut from it map colors identically.
+double shade_step(double k)
+{
+    return std::round(k * 20.0) / 20.0;
+}
 
 // A concentric tuning knob: knurled outer ring, smooth inner cap with its legend.
-void knob(Canvas& c, double cx, double cy, double outer, double inner, std::string_view cap) {
+void knob(Canvas& c, double cx, double cy, double outer, double inner, std::string_view cap)
+{
     c.disc(cx + 1.3, cy + 1.8, outer + 0.3, drop_shadow);
     const double lx = -0.6, ly = -0.8;  // towards the light
     const int ridges = static_cast<int>(std::lround(outer * 2.4));
@@ -167,7 +188,8 @@ void knob(Canvas& c, double cx, double cy, double outer, double inner, std::stri
             const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
             const double d = std::hypot(dx, dy);
             const double coverage = std::clamp(outer - d + 0.5, 0.0, 1.0);
-            if (coverage <= 0.0) continue;
+            if (coverage <= 0.0)
+                continue;
             const double facing = d > 0.0 ? (dx * lx + dy * ly) / d : 0.0;
             Rgb p;
             if (d > inner + 1.5) {
@@ -193,7 +215,8 @@ void knob(Canvas& c, double cx, double cy, double outer, double inner, std::stri
 }
 
 // An up/down rocker in its slot, arrows on both halves.
-void rocker(Canvas& c, Rect r) {
+void rocker(Canvas& c, Rect r)
+{
     c.fill(r.inset(-1), slot);
     c.frame(r, button_outline);
     const int mid = r.y + r.h / 2;
@@ -201,7 +224,8 @@ void rocker(Canvas& c, Rect r) {
     c.vertical_gradient({r.x + 1, mid + 1, r.w - 2, r.bottom() - mid - 2}, button_bottom, button_dark);
     c.fill({r.x + 1, mid, r.w - 2, 1}, button_outline);
     c.fill({r.x + 1, r.y + 1, 1, r.h - 2}, mix(button_light, button_top, 0.5));
-    for (auto [x, y] : {std::pair{r.x, r.y}, {r.right() - 1, r.y}, {r.x, r.bottom() - 1}, {r.right() - 1, r.bottom() - 1}}) {
+    for (auto [x, y] :
+         {std::pair{r.x, r.y}, {r.right() - 1, r.y}, {r.x, r.bottom() - 1}, {r.right() - 1, r.bottom() - 1}}) {
         c.set(x, y, slot);
     }
     const int cx = r.x + r.w / 2;
@@ -209,19 +233,25 @@ void rocker(Canvas& c, Rect r) {
     triangle(c, cx, mid + (r.bottom() - mid) / 2 - 2, 3, false, legend_grey);
 }
 
-void caption(Canvas& c, int x, int y, std::string_view text, bool italic = false) {
+void caption(Canvas& c, int x, int y, std::string_view text, bool italic = false)
+{
     c.text(x, y, text, legend_grey, {Font::regular, italic});
 }
 
-void small_label(Canvas& c, int x, int y, std::string_view text) {
+void small_label(Canvas& c, int x, int y, std::string_view text)
+{
     c.text(x, y, text, caption_grey, {Font::small, false});
 }
 
 // ---------------------------------------------------------------- pictures shared by gauges
 
-Canvas all_black(int w, int h) { return Canvas(w, h, transparent); }
+Canvas all_black(int w, int h)
+{
+    return Canvas(w, h, transparent);
+}
 
-Canvas dark_lamp() {
+Canvas dark_lamp()
+{
     Canvas c(12, 12, transparent);
     c.disc(6, 6, 6.0, lamp_bezel);
     c.ring(6, 6, 6.0, 1.0, scale(lamp_bezel, 0.7));
@@ -230,15 +260,18 @@ Canvas dark_lamp() {
     return c;
 }
 
-Canvas lit_lamp() {
+Canvas lit_lamp()
+{
     Canvas c(12, 12, transparent);
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 12; ++x) {
             const double d = std::hypot(x + 0.5 - 6.0, y + 0.5 - 6.0);
-            if (d > 4.8) continue;
+            if (d > 4.8)
+                continue;
             const double t = std::clamp(d / 4.8, 0.0, 1.0);
             Rgb p = mix({210, 255, 200}, {40, 210, 60}, std::pow(t, 0.8));
-            if (d > 4.3) p = scale(p, 0.55);  // glow fading over the bezel
+            if (d > 4.3)
+                p = scale(p, 0.55);  // glow fading over the bezel
             c.set(x, y, p);
         }
     }
@@ -246,26 +279,35 @@ Canvas lit_lamp() {
 }
 
 // Yellow display lettering on black, so only the letters show over the glass.
-Canvas display_legend(int w, int h, std::string_view text) {
+Canvas display_legend(int w, int h, std::string_view text)
+{
     Canvas c(w, h, transparent);
     c.text_centred({0, 0, w, h}, text, yellow);
     return c;
 }
 
-Canvas annunciator(std::string_view text) { return display_legend(23, 13, text); }
+Canvas annunciator(std::string_view text)
+{
+    return display_legend(23, 13, text);
+}
 
-Canvas boxed_annunciator(std::string_view text) {
+Canvas boxed_annunciator(std::string_view text)
+{
     Canvas c(27, 13, transparent);
     const Rect box{1, 0, 25, 13};
     c.frame(box, yellow);
-    for (auto [x, y] : {std::pair{box.x, box.y}, {box.right() - 1, box.y}, {box.x, box.bottom() - 1}, {box.right() - 1, box.bottom() - 1}}) {
+    for (auto [x, y] : {std::pair{box.x, box.y},
+                        {box.right() - 1, box.y},
+                        {box.x, box.bottom() - 1},
+                        {box.right() - 1, box.bottom() - 1}}) {
         c.set(x, y, transparent);
     }
     c.text_centred(box, text, yellow);
     return c;
 }
 
-Canvas unlit_cover(int w, int h) {
+Canvas unlit_cover(int w, int h)
+{
     Canvas c(w, h, face);
     unlit_glass(c, {0, 0, w, h});
     return c;
@@ -280,8 +322,10 @@ struct ButtonSite {
 };
 
 Canvas with_button(Canvas base, const ButtonSite& site, Lit lit, Travel travel = Travel::first,
-                   Font font = Font::regular) {
-    if (!contains(site.picture, site.body.inset(-1))) throw std::logic_error("button outside its picture");
+                   Font font = Font::regular)
+{
+    if (!contains(site.picture, site.body.inset(-1)))
+        throw std::logic_error("button outside its picture");
     push_button(base, site.body, site.legend, lit, travel, font);
     return crop(base, site.picture);
 }
@@ -299,18 +343,24 @@ constexpr ButtonSite audio_buttons[] = {
     {{218, 13, 32, 22}, {219, audio_button_y, audio_button_w, audio_button_h}, "ADF"},
 };
 
-Canvas audio_base() {
+Canvas audio_base()
+{
     Canvas c = panel(250, 35);
     caption(c, 7, 3, "AUDIO", true);
     c.fill({42, 6, 200, 1}, rule_grey);
     return c;
 }
 
-Canvas audio_button(std::size_t i, Lit lit) { return with_button(audio_base(), audio_buttons[i], lit); }
+Canvas audio_button(std::size_t i, Lit lit)
+{
+    return with_button(audio_base(), audio_buttons[i], lit);
+}
 
-Canvas audio_background() {
+Canvas audio_background()
+{
     Canvas c = audio_base();
-    for (const auto& b : audio_buttons) push_button(c, b.body, b.legend, Lit::grey);
+    for (const auto& b : audio_buttons)
+        push_button(c, b.body, b.legend, Lit::grey);
     return c;
 }
 
@@ -330,7 +380,8 @@ constexpr ButtonSite ap_buttons[] = {
 constexpr Rect ap_alt_rocker{199, 10, 19, 37};
 constexpr Rect ap_vs_rocker{225, 16, 17, 34};
 
-Canvas ap_base() {
+Canvas ap_base()
+{
     Canvas c = panel(250, 77);
     window(c, ap_glass);
     small_label(c, 12, 28, "PR");
@@ -341,11 +392,16 @@ Canvas ap_base() {
     return c;
 }
 
-Canvas ap_button(std::size_t i, Lit lit) { return with_button(ap_base(), ap_buttons[i], lit); }
+Canvas ap_button(std::size_t i, Lit lit)
+{
+    return with_button(ap_base(), ap_buttons[i], lit);
+}
 
-Canvas ap_background() {
+Canvas ap_background()
+{
     Canvas c = ap_base();
-    for (const auto& b : ap_buttons) push_button(c, b.body, b.legend, Lit::grey);
+    for (const auto& b : ap_buttons)
+        push_button(c, b.body, b.legend, Lit::grey);
     return c;
 }
 
@@ -363,16 +419,19 @@ constexpr ButtonSite adf_painted_buttons[] = {
 };
 constexpr ButtonSite adf_on_button{{204, 44, 39, 22}, {206, 45, adf_button_w, adf_button_h}, "ON"};
 
-Canvas adf_base() {
+Canvas adf_base()
+{
     Canvas c = panel(255, 66);
     window(c, adf_glass);
     caption(c, 180, 4, "ADF");
     knob(c, 226.5, 25.0, 14.0, 8.5, "ADF");
-    for (const auto& b : adf_painted_buttons) push_button(c, b.body, b.legend, Lit::grey);
+    for (const auto& b : adf_painted_buttons)
+        push_button(c, b.body, b.legend, Lit::grey);
     return c;
 }
 
-Canvas adf_background() {
+Canvas adf_background()
+{
     Canvas c = adf_base();
     push_button(c, adf_on_button.body, adf_on_button.legend, Lit::grey);
     return c;
@@ -394,7 +453,8 @@ constexpr LabelSite dme_label_2{{104, 57, 7, 10}, "2"};
 constexpr LabelSite dme_label_knt{{132, 57, 20, 9}, "KNT"};
 constexpr LabelSite dme_label_min{{177, 57, 18, 10}, "MIN"};
 
-Canvas dme_base() {
+Canvas dme_base()
+{
     Canvas c = panel(250, 77);
     window(c, dme_glass);
     caption(c, 222, 4, "DME");
@@ -402,13 +462,15 @@ Canvas dme_base() {
     return c;
 }
 
-Canvas dme_label(const LabelSite& site, Lit lit) {
+Canvas dme_label(const LabelSite& site, Lit lit)
+{
     Canvas c = crop(dme_base(), site.picture);
     legend_lines(c, {0, 0, site.picture.w, site.picture.h}, site.text, lit, Font::regular);
     return c;
 }
 
-Canvas dme_background() {
+Canvas dme_background()
+{
     Canvas c = dme_base();
     for (const auto* b : {&dme_receiver_button, &dme_speed_button, &dme_on_button}) {
         push_button(c, b->body, b->legend, Lit::grey);
@@ -439,7 +501,8 @@ struct NavcomUnit {
 constexpr NavcomUnit navcom1{"COM 1", "NAV 1", "COM\n1", "NAV\n1", {{1, 71, 36, 23}, {14, 74, 22, 16}, "ON"}};
 constexpr NavcomUnit navcom2{"COM 2", "NAV 2", "COM\n2", "NAV\n2", {{0, 72, 39, 22}, {14, 74, 22, 16}, "ON"}};
 
-Canvas navcom_base(const NavcomUnit& u) {
+Canvas navcom_base(const NavcomUnit& u)
+{
     Canvas c = panel(250, 95);
     window(c, navcom_com_glass);
     window(c, navcom_nav_glass);
@@ -454,9 +517,13 @@ Canvas navcom_base(const NavcomUnit& u) {
     return c;
 }
 
-Canvas navcom_on(const NavcomUnit& u, Lit lit) { return with_button(navcom_base(u), u.on_button, lit); }
+Canvas navcom_on(const NavcomUnit& u, Lit lit)
+{
+    return with_button(navcom_base(u), u.on_button, lit);
+}
 
-Canvas navcom_background(const NavcomUnit& u) {
+Canvas navcom_background(const NavcomUnit& u)
+{
     Canvas c = navcom_base(u);
     push_button(c, u.on_button.body, u.on_button.legend, Lit::grey);
     c.overlay(dark_lamp(), navcom_com_lamp_x, navcom_lamp_y);
@@ -464,7 +531,8 @@ Canvas navcom_background(const NavcomUnit& u) {
     return c;
 }
 
-Canvas navcom_display_cover() {
+Canvas navcom_display_cover()
+{
     Canvas c(navcom_cover.w, navcom_cover.h, face);
     unlit_glass(c, {0, 0, navcom_cover_gap_x, navcom_cover.h});
     const int nav_x = navcom_cover_gap_x + navcom_cover_gap_w;
@@ -481,31 +549,39 @@ constexpr Rect oat_celsius_legend{3, 22, 8, 6};
 constexpr Rect oat_unit_button{1, 10, 11, 11};
 constexpr Rect oat_unit_sign{70, 10, 15, 10};
 
-Canvas oat_base() {
+Canvas oat_base()
+{
     Canvas c = panel(91, 30);
     window(c, oat_glass);
     c.text(17, 12, "OAT", yellow, {Font::small, false});
     return c;
 }
 
-Canvas oat_legend(Rect site, Lit lit) {
+Canvas oat_legend(Rect site, Lit lit)
+{
     Canvas c = crop(oat_base(), site);
     // The degree sign and letter: 5-pixel letters fit the 6-pixel Celsius
     // picture, 7-pixel ones the 8-pixel Fahrenheit picture.
     const bool celsius = site.h < 8;
-    legend_lines(c, {0, 0, site.w, site.h}, celsius ? "\x02" "C" : "\x02" "F", lit,
-                 celsius ? Font::small : Font::regular);
+    legend_lines(c, {0, 0, site.w, site.h},
+                 celsius ? "\x02"
+                           "C"
+                         : "\x02"
+                           "F",
+                 lit, celsius ? Font::small : Font::regular);
     return c;
 }
 
 // A small round-cornered button with a white dot on its face.
-Canvas oat_button(Travel travel) {
+Canvas oat_button(Travel travel)
+{
     Canvas c = crop(oat_base(), oat_unit_button);
     const Rect rest{1, 1, 9, 9};
     c.fill(rest.inset(-1), slot);
     const Rect b = travel == Travel::first ? rest : rest.moved(0, -1);
     c.frame(b, button_outline);
-    for (auto [x, y] : {std::pair{b.x, b.y}, {b.right() - 1, b.y}, {b.x, b.bottom() - 1}, {b.right() - 1, b.bottom() - 1}}) {
+    for (auto [x, y] :
+         {std::pair{b.x, b.y}, {b.right() - 1, b.y}, {b.x, b.bottom() - 1}, {b.right() - 1, b.bottom() - 1}}) {
         c.set(x, y, slot);
     }
     c.vertical_gradient(b.inset(1), button_top, button_bottom);
@@ -524,7 +600,8 @@ Canvas oat_button(Travel travel) {
 
 // The unit sign in the display's segment style: a degree box and a
 // seven-segment letter, C (top, upper and lower left, bottom) or F.
-Canvas oat_sign(bool fahrenheit) {
+Canvas oat_sign(bool fahrenheit)
+{
     Canvas c(oat_unit_sign.w, oat_unit_sign.h, glass_lit);
     c.frame({1, 0, 3, 3}, segment_red);
     c.set(1, 0, glass_lit);
@@ -532,18 +609,19 @@ Canvas oat_sign(bool fahrenheit) {
     c.set(1, 2, glass_lit);
     c.set(3, 2, glass_lit);
     const int x = 6, w = 7;
-    c.fill({x + 1, 0, w - 2, 1}, segment_red);         // top
-    c.fill({x, 1, 1, 3}, segment_red);                 // upper left
-    c.fill({x, 5, 1, 4}, segment_red);                 // lower left
+    c.fill({x + 1, 0, w - 2, 1}, segment_red);  // top
+    c.fill({x, 1, 1, 3}, segment_red);          // upper left
+    c.fill({x, 5, 1, 4}, segment_red);          // lower left
     if (fahrenheit) {
-        c.fill({x + 1, 4, w - 3, 1}, segment_red);     // middle
+        c.fill({x + 1, 4, w - 3, 1}, segment_red);  // middle
     } else {
-        c.fill({x + 1, 9, w - 2, 1}, segment_red);     // bottom
+        c.fill({x + 1, 9, w - 2, 1}, segment_red);  // bottom
     }
     return c;
 }
 
-Canvas oat_background() {
+Canvas oat_background()
+{
     Canvas c = oat_base();
     c.blit(oat_legend(oat_fahrenheit_legend, Lit::grey), oat_fahrenheit_legend.x, oat_fahrenheit_legend.y);
     c.blit(oat_button(Travel::first), oat_unit_button.x, oat_unit_button.y);
@@ -562,7 +640,8 @@ constexpr ButtonSite xpndr_vfr_button{{184, 57, 29, 20}, {185, 58, 23, 15}, "VFR
 constexpr ButtonSite xpndr_on_button{{213, 52, 36, 25}, {215, 54, 24, 16}, "ON"};
 constexpr double xpndr_knob_x = 227.5, xpndr_knob_y = 36.0;
 
-Canvas xpndr_base() {
+Canvas xpndr_base()
+{
     Canvas c = panel(250, 78);
     window(c, xpndr_glass);
     caption(c, 212, 3, "XPNDR");
@@ -570,7 +649,8 @@ Canvas xpndr_base() {
     for (int d = 0; d <= 7; ++d) {
         const Rect body{xpndr_digit_x0 + d * xpndr_digit_pitch, xpndr_digit_y, xpndr_digit_w, xpndr_digit_h};
         push_button(c, body, std::string(1, static_cast<char>('0' + d)), Lit::grey);
-        if (d >= 1 && d <= 4) triangle(c, body.x + body.w / 2, xpndr_digit_y - 6, 3, true, legend_grey);
+        if (d >= 1 && d <= 4)
+            triangle(c, body.x + body.w / 2, xpndr_digit_y - 6, 3, true, legend_grey);
     }
     // Mode selector: knob with the positions around its upper half.
     small_label(c, 202, 42, "OFF");
@@ -582,11 +662,13 @@ Canvas xpndr_base() {
     return c;
 }
 
-Canvas xpndr_button(const ButtonSite& site, Lit lit, Travel travel = Travel::first) {
+Canvas xpndr_button(const ButtonSite& site, Lit lit, Travel travel = Travel::first)
+{
     return with_button(xpndr_base(), site, lit, travel);
 }
 
-Canvas xpndr_background() {
+Canvas xpndr_background()
+{
     Canvas c = xpndr_base();
     push_button(c, xpndr_vfr_button.body, xpndr_vfr_button.legend, Lit::grey);
     push_button(c, xpndr_on_button.body, xpndr_on_button.legend, Lit::grey);
@@ -597,7 +679,8 @@ Canvas xpndr_background() {
 }  // namespace
 
 // One row a resource, in id order: id, size, depth, what draws it.
-const std::vector<Picture>& pictures() {
+const std::vector<Picture>& pictures()
+{
     static const std::vector<Picture> table = {
         // Audio panel
         {0x100, 250, 35, 8, [] { return audio_background(); }},

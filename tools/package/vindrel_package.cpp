@@ -13,37 +13,21 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "host/dib.h"
-#include "host/pe_image.h"
-#include "host/pe_resources.h"
+#include "host/parse/numbers.h"
+#include "host/pe/dib.h"
+#include "host/pe/pe_resources.h"
+#include "images.h"
+#include "records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vindrel::pe::Image;
-using vindrel::pe::ResourceTable;
-
-// Positions in the records the package reads, as docs/host-contract.md gives them.
-constexpr std::uint32_t linkage_gauges_at = 24;
-constexpr std::uint32_t linkage_gauge_slots = 8;
-constexpr std::uint32_t header_name_at = 4;
-constexpr std::uint32_t header_root_at = 8;
-constexpr std::uint32_t header_mouse_map_at = 80;
-constexpr std::uint32_t element_kind_static_image = 1;
-constexpr std::uint32_t static_image_bitmap_at = 28;
-constexpr std::uint32_t mouse_rect_bytes = 44;
-constexpr std::uint32_t mouse_kind_child = 2;
-constexpr std::uint32_t mouse_kind_end_of_list = 0;
-constexpr std::uint32_t mouse_flags_at = 28;
-constexpr std::uint32_t mouse_repeat_while_held = 0x00200000;
-constexpr int max_mouse_rects = 64;
-
-struct ClickArea {
-    std::int32_t x = 0, y = 0, w = 0, h = 0;
-    bool repeats = false;
-};
+using vindrel::host::pe::ResourceTable;
+using vindrel::records::ClickArea;
 
 struct Gauge {
     std::string name;
@@ -59,15 +43,15 @@ struct GaugeWords {
     std::vector<std::string> areas;
 };
 
-struct Failure {
-    std::string why;
-};
+// Every step says what went wrong in `error` and returns nothing (or false).
 
-std::string read_file(const fs::path& path)
+std::optional<std::string> read_file(const fs::path& path, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Failure{"cannot read " + path.string()};
+    if (!in) {
+        error = "cannot read " + path.string();
+        return std::nullopt;
+    }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -85,132 +69,143 @@ std::vector<std::string> lines_of(const std::string& text)
 
 // Writes `text` with CRLF line ends; refuses anything but printable ASCII,
 // which every code page of the simulator's Windows shows alike.
-void write_crlf(const fs::path& path, const std::string& text)
+bool write_crlf(const fs::path& path, const std::string& text, std::string& error)
 {
     std::string out;
     for (const std::string& line : lines_of(text)) {
         for (const unsigned char c : line) {
-            if (c < 0x20 || c > 0x7E)
-                throw Failure{path.filename().string() + " would hold a character outside printable ASCII: " + line};
+            if (c < 0x20 || c > 0x7E) {
+                error = path.filename().string() + " would hold a character outside printable ASCII: " + line;
+                return false;
+            }
         }
         out += line + "\r\n";
     }
     std::ofstream file(path, std::ios::binary);
     file << out;
-    if (!file)
-        throw Failure{"cannot write " + path.string()};
+    if (!file) {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
 }
 
-std::uint32_t word(const Image& image, std::uint32_t rva)
+// Each gauge's name, click areas and natural size (its background bitmap's),
+// read from the DLL's records by the record dump's one reader.
+std::optional<std::vector<Gauge>> gauges_of(const vindrel::records::PeFileImage& image, const ResourceTable& resources,
+                                            std::string& error)
 {
-    const auto value = image.word(rva);
-    if (!value)
-        throw Failure{"the DLL's records run outside its image"};
-    return *value;
-}
-
-std::uint32_t rva_of(const Image& image, std::uint32_t address)
-{
-    const auto rva = image.target(address);
-    if (!rva)
-        throw Failure{"a record of the DLL points outside its image"};
-    return *rva;
-}
-
-std::vector<Gauge> gauges_of(const Image& image, const ResourceTable& resources)
-{
-    const auto linkage = image.export_rva("Linkage");
-    if (!linkage)
-        throw Failure{"the DLL exports no Linkage"};
+    const auto dump = vindrel::records::read_records(image, image.linkage(), image.import_table(), error);
+    const auto summaries = dump ? vindrel::records::gauge_summaries(*dump, error) : std::nullopt;
+    if (!summaries)
+        return std::nullopt;
     std::vector<Gauge> gauges;
-    for (std::uint32_t slot = 0; slot < linkage_gauge_slots; ++slot) {
-        const std::uint32_t header_address = word(image, *linkage + linkage_gauges_at + 4 * slot);
-        if (header_address == 0)
-            break;
-        const std::uint32_t header = rva_of(image, header_address);
-        Gauge gauge;
-        gauge.name = image.string(rva_of(image, word(image, header + header_name_at))).value_or("");
-        // The first element is the gauge's background: its size is the gauge's.
-        const std::uint32_t root = rva_of(image, word(image, rva_of(image, word(image, header + header_root_at))));
-        if (word(image, root) != element_kind_static_image)
-            throw Failure{gauge.name + "'s first element is not its background picture"};
-        const auto id = static_cast<std::uint16_t>(word(image, root + static_image_bitmap_at));
-        const std::vector<std::uint8_t>* dib = resources.bitmap(id);
-        std::string error;
-        const auto picture = dib ? vindrel::decode_dib(*dib, error) : std::nullopt;
-        if (!picture)
-            throw Failure{gauge.name + "'s background bitmap cannot be read: " + error};
-        gauge.width = picture->width;
-        gauge.height = picture->height;
-        std::uint32_t rect = rva_of(image, word(image, header + header_mouse_map_at));
-        for (int n = 0; word(image, rect) != mouse_kind_end_of_list; ++n, rect += mouse_rect_bytes) {
-            if (n == max_mouse_rects)
-                throw Failure{gauge.name + "'s mouse map has no end"};
-            if (word(image, rect) != mouse_kind_child)
-                continue;
-            gauge.areas.push_back({static_cast<std::int32_t>(word(image, rect + 4)),
-                                   static_cast<std::int32_t>(word(image, rect + 8)),
-                                   static_cast<std::int32_t>(word(image, rect + 12)),
-                                   static_cast<std::int32_t>(word(image, rect + 16)),
-                                   (word(image, rect + mouse_flags_at) & mouse_repeat_while_held) != 0});
+    for (const vindrel::records::GaugeSummary& summary : *summaries) {
+        const std::vector<std::uint8_t>* dib = resources.bitmap(static_cast<std::uint16_t>(summary.background_bitmap));
+        std::string why;
+        const auto picture = dib ? vindrel::host::decode_dib(*dib, why) : std::nullopt;
+        if (!picture) {
+            error = summary.name + "'s background bitmap cannot be read: " + why;
+            return std::nullopt;
         }
-        gauges.push_back(gauge);
+        gauges.push_back({summary.name, picture->width, picture->height, summary.areas});
     }
     return gauges;
 }
 
 // "1.0" from a version block that says 1.0.0.0 in its fixed part as well.
-std::string version_of(const ResourceTable& resources)
+std::optional<std::string> version_of(const ResourceTable& resources, std::string& error)
 {
-    std::string error;
+    std::string why;
     const auto* block = resources.version();
-    const auto info = block ? vindrel::pe::parse_version(*block, error) : std::nullopt;
-    if (!info)
-        throw Failure{"the DLL has no readable version block" + (error.empty() ? "" : ": " + error)};
+    const auto info = block ? vindrel::host::pe::parse_version(*block, why) : std::nullopt;
+    if (!info) {
+        error = "the DLL has no readable version block" + (why.empty() ? "" : ": " + why);
+        return std::nullopt;
+    }
     const auto found = info->strings.find("FileVersion");
-    if (found == info->strings.end() || found->second.empty())
-        throw Failure{"the DLL's version block has no FileVersion string"};
+    if (found == info->strings.end() || found->second.empty()) {
+        error = "the DLL's version block has no FileVersion string";
+        return std::nullopt;
+    }
     const std::string& text = found->second;
     std::vector<int> parts;
     std::istringstream in(text);
     for (std::string part; std::getline(in, part, '.');) {
-        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos)
-            throw Failure{"the DLL's FileVersion \"" + text + "\" is not a dotted number"};
-        parts.push_back(std::stoi(part));
+        const auto number = vindrel::host::parse_integer(part, 0, 99999);
+        if (!number || part.find_first_not_of("0123456789") != std::string::npos) {
+            error = "the DLL's FileVersion \"" + text + "\" is not a dotted number";
+            return std::nullopt;
+        }
+        parts.push_back(static_cast<int>(*number));
     }
     for (std::size_t i = 0; i < 4; ++i) {
         const int expected = i < parts.size() ? parts[i] : 0;
-        if (parts.size() > 4 || info->file_version[i] != expected)
-            throw Failure{"the DLL's FileVersion \"" + text + "\" disagrees with its fixed file version " +
-                          std::to_string(info->file_version[0]) + "." + std::to_string(info->file_version[1]) +
-                          "." + std::to_string(info->file_version[2]) + "." + std::to_string(info->file_version[3])};
+        if (parts.size() > 4 || info->file_version[i] != expected) {
+            error = "the DLL's FileVersion \"" + text + "\" disagrees with its fixed file version " +
+                    std::to_string(info->file_version[0]) + "." + std::to_string(info->file_version[1]) + "." +
+                    std::to_string(info->file_version[2]) + "." + std::to_string(info->file_version[3]);
+            return std::nullopt;
+        }
     }
     return text;
 }
 
-std::vector<GaugeWords> read_gauge_words(const fs::path& path)
+std::optional<std::vector<GaugeWords>> read_gauge_words(const fs::path& path, std::string& error)
 {
+    const std::optional<std::string> text = read_file(path, error);
+    if (!text)
+        return std::nullopt;
     std::vector<GaugeWords> words;
     int number = 0;
-    for (const std::string& line : lines_of(read_file(path))) {
+    for (const std::string& line : lines_of(*text)) {
         ++number;
         if (line.empty() || line[0] == '#')
             continue;
+        const std::string where = path.string() + ":" + std::to_string(number) + ": ";
         if (line.rfind("gauge ", 0) == 0) {
             const auto bar = line.find(" | ");
-            if (bar == std::string::npos)
-                throw Failure{path.string() + ":" + std::to_string(number) + ": expected \"gauge NAME | what it is\""};
+            if (bar == std::string::npos) {
+                error = where + "expected \"gauge NAME | what it is\"";
+                return std::nullopt;
+            }
             const auto second_bar = line.find(" | ", bar + 3);
-            const std::string unit = line.substr(bar + 3, second_bar == std::string::npos ? std::string::npos : second_bar - bar - 3);
+            const std::string unit =
+                line.substr(bar + 3, second_bar == std::string::npos ? std::string::npos : second_bar - bar - 3);
             const std::string note = second_bar == std::string::npos ? "" : line.substr(second_bar + 3);
             words.push_back({line.substr(6, bar - 6), unit, note, {}});
         } else if (line.rfind("  ", 0) == 0 && !words.empty()) {
             words.back().areas.push_back(line.substr(2));
         } else {
-            throw Failure{path.string() + ":" + std::to_string(number) + ": expected a gauge line or an indented click area"};
+            error = where + "expected a gauge line or an indented click area";
+            return std::nullopt;
         }
     }
     return words;
+}
+
+// The words must describe the DLL's gauges, in its order, area for area.
+bool words_match(const fs::path& path, const std::vector<GaugeWords>& words, const std::vector<Gauge>& gauges,
+                 std::string& error)
+{
+    if (words.size() != gauges.size()) {
+        error = path.string() + " describes " + std::to_string(words.size()) + " gauges, the DLL has " +
+                std::to_string(gauges.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        if (words[i].name != gauges[i].name) {
+            error = path.string() + " describes " + words[i].name + " where the DLL's gauge " + std::to_string(i + 1) +
+                    " is " + gauges[i].name;
+            return false;
+        }
+        if (words[i].areas.size() != gauges[i].areas.size()) {
+            error = path.string() + " describes " + std::to_string(words[i].areas.size()) + " click areas of " +
+                    gauges[i].name + ", the DLL has " + std::to_string(gauges[i].areas.size());
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string padded(const std::string& text, std::size_t width)
@@ -247,11 +242,14 @@ std::string click_areas(const std::vector<Gauge>& gauges, const std::vector<Gaug
 }
 
 // The notes of every version in docs/package/changes.txt, which must have the DLL's.
-std::string version_notes(const fs::path& path, const std::string& version)
+std::optional<std::string> version_notes(const fs::path& path, const std::string& version, std::string& error)
 {
+    const std::optional<std::string> text = read_file(path, error);
+    if (!text)
+        return std::nullopt;
     std::string out;
     bool found = false;
-    for (const std::string& line : lines_of(read_file(path))) {
+    for (const std::string& line : lines_of(*text)) {
         if (!line.empty() && line[0] == '#')
             continue;
         if (line == "Version " + version)
@@ -260,8 +258,10 @@ std::string version_notes(const fs::path& path, const std::string& version)
             out += "\n";
         out += line + "\n";
     }
-    if (!found)
-        throw Failure{path.string() + " has no notes for \"Version " + version + "\", the DLL's version"};
+    if (!found) {
+        error = path.string() + " has no notes for \"Version " + version + "\", the DLL's version";
+        return std::nullopt;
+    }
     out.pop_back();
     return out;
 }
@@ -278,56 +278,76 @@ std::string scale_example(const Gauge& gauge)
            scaled(gauge.width, 3, 2) + ", " + scaled(gauge.height, 3, 2);
 }
 
-void replace(std::string& text, const std::string& placeholder, const std::string& value)
+// The read-me template with each placeholder filled in.
+bool fill(std::string& text, const std::vector<std::pair<const char*, std::string>>& values, std::string& error)
 {
-    const auto at = text.find(placeholder);
-    if (at == std::string::npos)
-        throw Failure{"the read-me template has no " + placeholder};
-    text.replace(at, placeholder.size(), value);
+    for (const auto& [placeholder, value] : values) {
+        const auto at = text.find(placeholder);
+        if (at == std::string::npos) {
+            error = std::string("the read-me template has no ") + placeholder;
+            return false;
+        }
+        text.replace(at, std::string_view(placeholder).size(), value);
+    }
+    return true;
 }
 
-void make_package(const fs::path& dll, const fs::path& source, const fs::path& out)
+// The texts of the package, from the DLL's records and version and the words
+// of docs/package/; nothing on disk is written until all of them are made.
+bool make_package(const fs::path& dll, const fs::path& source, const fs::path& out, std::string& error)
 {
-    std::string error;
-    const auto image = Image::load(dll, error);
+    const auto image = vindrel::records::PeFileImage::load(dll.string(), error);
     if (!image)
-        throw Failure{error};
+        return false;
     const auto resources = ResourceTable::load(dll, error);
-    if (!resources)
-        throw Failure{dll.string() + ": " + error};
-    const std::string version = version_of(*resources);
-    const std::vector<Gauge> gauges = gauges_of(*image, *resources);
-    if (gauges.empty())
-        throw Failure{"the DLL lists no gauges"};
-    const fs::path words_path = source / "docs/package/gauges.txt";
-    const std::vector<GaugeWords> words = read_gauge_words(words_path);
-    if (words.size() != gauges.size())
-        throw Failure{words_path.string() + " describes " + std::to_string(words.size()) + " gauges, the DLL has " +
-                      std::to_string(gauges.size())};
-    for (std::size_t i = 0; i < gauges.size(); ++i) {
-        if (words[i].name != gauges[i].name)
-            throw Failure{words_path.string() + " describes " + words[i].name + " where the DLL's gauge " +
-                          std::to_string(i + 1) + " is " + gauges[i].name};
-        if (words[i].areas.size() != gauges[i].areas.size())
-            throw Failure{words_path.string() + " describes " + std::to_string(words[i].areas.size()) +
-                          " click areas of " + gauges[i].name + ", the DLL has " +
-                          std::to_string(gauges[i].areas.size())};
+    if (!resources) {
+        error = dll.string() + ": " + error;
+        return false;
     }
+    const std::optional<std::string> version = version_of(*resources, error);
+    const auto gauges = version ? gauges_of(*image, *resources, error) : std::nullopt;
+    if (!gauges)
+        return false;
+    if (gauges->empty()) {
+        error = "the DLL lists no gauges";
+        return false;
+    }
+    const fs::path words_path = source / "docs/package/gauges.txt";
+    const auto words = read_gauge_words(words_path, error);
+    if (!words || !words_match(words_path, *words, *gauges, error))
+        return false;
+    std::optional<std::string> readme = read_file(source / "docs/package/README.txt", error);
+    const auto notes = readme ? version_notes(source / "docs/package/changes.txt", *version, error) : std::nullopt;
+    const auto sample = notes ? read_file(source / "docs/panel.cfg.sample", error) : std::nullopt;
+    const auto license = sample ? read_file(source / "LICENSE", error) : std::nullopt;
+    if (!license)
+        return false;
+    // The title holds the version, and its underline is as long as the title.
+    if (!fill(*readme, {{"@VERSION@", *version}}, error))
+        return false;
+    const std::string underline(readme->find('\n'), '=');
+    if (!fill(*readme,
+              {{"@UNDERLINE@", underline},
+               {"@GAUGES@", gauge_table(*gauges, *words)},
+               {"@CLICK_AREAS@", click_areas(*gauges, *words)},
+               {"@SCALE_EXAMPLE@", scale_example(gauges->front())},
+               {"@CHANGES@", *notes}},
+              error))
+        return false;
 
-    std::string readme = read_file(source / "docs/package/README.txt");
-    replace(readme, "@VERSION@", version);
-    replace(readme, "@UNDERLINE@", std::string(readme.find('\n'), '='));  // as long as the title
-    replace(readme, "@GAUGES@", gauge_table(gauges, words));
-    replace(readme, "@CLICK_AREAS@", click_areas(gauges, words));
-    replace(readme, "@SCALE_EXAMPLE@", scale_example(gauges.front()));
-    replace(readme, "@CHANGES@", version_notes(source / "docs/package/changes.txt", version));
-
-    fs::create_directories(out);
-    fs::copy_file(dll, out / "Vindrel.gau", fs::copy_options::overwrite_existing);
-    write_crlf(out / "README.txt", readme);
-    write_crlf(out / "panel.cfg.sample", read_file(source / "docs/panel.cfg.sample"));
-    write_crlf(out / "LICENSE.txt", read_file(source / "LICENSE"));
-    std::printf("version %s\n", version.c_str());
+    std::error_code failed;
+    fs::create_directories(out, failed);
+    if (!failed)
+        fs::copy_file(dll, out / "Vindrel.gau", fs::copy_options::overwrite_existing, failed);
+    if (failed) {
+        error = "cannot write " + (out / "Vindrel.gau").string() + ": " + failed.message();
+        return false;
+    }
+    if (!write_crlf(out / "README.txt", *readme, error) || !write_crlf(out / "panel.cfg.sample", *sample, error) ||
+        !write_crlf(out / "LICENSE.txt", *license, error))
+        return false;
+    std::printf("version %s\n", version->c_str());
+    return true;
 }
 
 }  // namespace
@@ -338,13 +358,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vindrel-package DLL SOURCE_DIR OUT_DIR\n");
         return 64;
     }
-    try {
-        make_package(argv[1], argv[2], argv[3]);
-    } catch (const Failure& failure) {
-        std::fprintf(stderr, "vindrel-package: %s\n", failure.why.c_str());
-        return 1;
-    } catch (const fs::filesystem_error& e) {
-        std::fprintf(stderr, "vindrel-package: %s\n", e.what());
+    std::string error;
+    if (!make_package(argv[1], argv[2], argv[3], error)) {
+        std::fprintf(stderr, "vindrel-package: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -16,11 +16,10 @@ namespace vindrel::records {
 
 std::unique_ptr<PeFileImage> PeFileImage::load(const std::string& file, std::string& error)
 {
+    // The reader's own messages name the file.
     auto image = pe::Image::load(file, error);
-    if (!image) {
-        error = file + ": " + error;
+    if (!image)
         return nullptr;
-    }
     if (image->pe32_plus()) {
         error = file + " is a 64-bit image; the module is a 32-bit one";
         return nullptr;
@@ -160,9 +159,8 @@ std::optional<FunctionNames> LoadedImage::names(const std::vector<Address>& func
                 strings.sh_offset + symbol.st_name >= file.size())
                 continue;
             const char* name = file.data() + strings.sh_offset + symbol.st_name;
-            symbols.emplace(load_bias_ + symbol.st_value, std::string(name, strnlen(name, file.size() -
-                                                                                          strings.sh_offset -
-                                                                                          symbol.st_name)));
+            symbols.emplace(load_bias_ + symbol.st_value,
+                            std::string(name, strnlen(name, file.size() - strings.sh_offset - symbol.st_name)));
         }
     }
     if (!has_symbol_table) {

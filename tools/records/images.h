@@ -4,11 +4,13 @@
 
 #include <memory>
 
-#include "host/module_loader.h"
-#include "host/pe_image.h"
+#include "host/panel/module_loader.h"
+#include "host/pe/pe_image.h"
 #include "records.h"
 
 namespace vindrel::records {
+
+namespace pe = host::pe;
 
 // A PE32 module file, read by the documented 32-bit positions. Addresses are
 // those of the file's preferred image base, as its pointers hold them.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/bitmap_library.h"
+#include "host/render/bitmap_library.h"
 #include "images.h"
 
 namespace {

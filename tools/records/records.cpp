@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/bitmap_library.h"
+#include "host/render/bitmap_library.h"
 #include "module/host_contract.h"
 
 namespace vindrel::records {
@@ -23,7 +23,7 @@ enum class Kind {
     number,         // 32-bit unsigned, decimal
     signed_number,  // 32-bit signed, decimal
     hex,            // 32-bit, hexadecimal
-    colour,         // a COLORREF, six hexadecimal digits
+    color,          // a COLORREF, six hexadecimal digits
     element_kind,   // 32-bit, with the element kind's name
     rect_kind,      // 32-bit, with the mouse-map record kind's name
     word,           // a pointer-sized integer, decimal
@@ -105,9 +105,9 @@ const FieldSpec string_fields[] = {
     {"width", Kind::signed_number, 28, offsetof(StringElement, width)},
     {"height", Kind::signed_number, 32, offsetof(StringElement, height)},
     {"sources", Kind::module_var, 36, offsetof(StringElement, sources), 3},
-    {"foreground", Kind::colour, 120, offsetof(StringElement, foreground)},
-    {"background", Kind::colour, 124, offsetof(StringElement, background)},
-    {"highlight", Kind::colour, 128, offsetof(StringElement, highlight)},
+    {"foreground", Kind::color, 120, offsetof(StringElement, foreground)},
+    {"background", Kind::color, 124, offsetof(StringElement, background)},
+    {"highlight", Kind::color, 128, offsetof(StringElement, highlight)},
     {"font_name", Kind::text, 132, offsetof(StringElement, font_name)},
     {"font_weight", Kind::number, 136, offsetof(StringElement, font_weight)},
     {"charset", Kind::number, 140, offsetof(StringElement, charset)},
@@ -206,10 +206,7 @@ public:
     std::optional<Dump> run(Address linkage, Address import_table, std::string& error);
 
 private:
-    std::size_t at(const FieldSpec& field) const
-    {
-        return image_.documented_layout() ? field.at32 : field.at_native;
-    }
+    std::size_t at(const FieldSpec& field) const { return image_.documented_layout() ? field.at32 : field.at_native; }
     std::size_t size_of(Kind kind) const;
     std::optional<std::uint64_t> read_number(Address address, std::size_t size);
     std::optional<Address> read_pointer(Address address) { return read_number(address, image_.pointer_bytes()); }
@@ -274,8 +271,7 @@ std::optional<std::string> Walker::read_text(Address address)
     return std::nullopt;
 }
 
-std::string Walker::label_of(const std::map<Address, std::string>& labels, Address address,
-                             const char* missing) const
+std::string Walker::label_of(const std::map<Address, std::string>& labels, Address address, const char* missing) const
 {
     if (address == 0)
         return "0";
@@ -330,8 +326,8 @@ bool Walker::find_records(Address linkage, std::string& error)
         const std::size_t stride = image_.documented_layout() ? rect_bytes32 : sizeof(MouseRect);
         for (Address rect = *map;; rect += stride) {
             if (gauge.rects.size() == longest_walk) {
-                error = "gauge " + gauge.name + ": the mouse map does not end within " +
-                        std::to_string(longest_walk) + " records";
+                error = "gauge " + gauge.name + ": the mouse map does not end within " + std::to_string(longest_walk) +
+                        " records";
                 return false;
             }
             const auto kind = read_number(rect + at(spec(rect_fields, "kind")), 4);
@@ -371,7 +367,7 @@ std::optional<std::string> Walker::value_text(Kind kind, Address address, Value&
         return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(*number)));
     case Kind::hex:
         return hex(*number);
-    case Kind::colour:
+    case Kind::color:
         return hex(*number, 6);
     case Kind::element_kind:
         for (const ElementKindSpec& spec : element_kinds) {

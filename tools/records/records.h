@@ -65,6 +65,20 @@ struct Dump {
 // Walks the records from Linkage and ImportTable at their addresses in `image`.
 std::optional<Dump> read_records(const Image& image, Address linkage, Address import_table, std::string& error);
 
+// Each gauge as a panel maker sees it, from a dump of its records: its name,
+// its background bitmap (its first element, which must be a static image) and
+// its click areas (the mouse map's children), in the Linkage's order.
+struct ClickArea {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    bool repeats = false;  // held, the handler repeats
+};
+struct GaugeSummary {
+    std::string name;
+    std::uint32_t background_bitmap = 0;
+    std::vector<ClickArea> areas;
+};
+std::optional<std::vector<GaugeSummary>> gauge_summaries(const Dump& dump, std::string& error);
+
 // The stored DIBs by id, as a module file's resources hold them (for the
 // Linux build, its resource script's files); see host::stored_bitmaps.
 std::optional<std::vector<Bitmap>> read_bitmaps(const std::string& module_file, const std::string& resource_dir,

@@ -13,7 +13,7 @@
 #include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 namespace {
 
 using vindrel::test::RowName;
@@ -33,7 +33,10 @@ struct GoodBmp {
     Extent extent;
 };
 
-void PrintTo(const GoodBmp& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GoodBmp& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const GoodBmp good_bmps[] = {
     {"24 bits", {.width = 200, .height = 64}, {200, 64}},
@@ -46,7 +49,8 @@ const GoodBmp good_bmps[] = {
     {"version 5 header", {.width = 8, .height = 8, .header_bytes = 124}, {8, 8}},
     {"OS/2 core header", {.width = 9, .height = 4, .depth = 8, .header_bytes = 12}, {9, 4}},
     // Compressed pixels have no fixed size: only the headers are judged.
-    {"run-length 8 bits", {.width = 64, .height = 64, .depth = 8, .compression = 1, .pixel_bytes_short = 4096},
+    {"run-length 8 bits",
+     {.width = 64, .height = 64, .depth = 8, .compression = 1, .pixel_bytes_short = 4096},
      {64, 64}},
 };
 
@@ -68,7 +72,10 @@ struct BadBmp {
     const char* error;
 };
 
-void PrintTo(const BadBmp& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadBmp& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::vector<unsigned char> cut(std::vector<unsigned char> file, std::size_t size)
 {
@@ -157,4 +164,4 @@ TEST(FindBeside, MatchesEachPartInAnyLetterCase)
 }
 
 }  // namespace
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -13,7 +13,7 @@
 #include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 namespace {
 
 using vindrel::test::RowName;
@@ -44,8 +44,8 @@ HostRun run_host(const std::string& arguments, const std::string& folder = VINDR
 {
     const vindrel::test::ScratchFolder scratch("check_command");
     const std::filesystem::path& work = scratch.path();
-    const std::string command = "cd " + quoted(folder) + " && " + quoted(VINDREL_HOST_PATH) + " " + arguments +
-                                " >" + quoted((work / "out").string()) + " 2>" + quoted((work / "err").string());
+    const std::string command = "cd " + quoted(folder) + " && " + quoted(VINDREL_HOST_PATH) + " " + arguments + " >" +
+                                quoted((work / "out").string()) + " 2>" + quoted((work / "err").string());
     const int raw = std::system(command.c_str());
     HostRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -106,16 +106,24 @@ struct CommandCase {
     std::string err_start;               // stderr starts with this
 };
 
-void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const std::string fixtures = VINDREL_FIXTURES;
 
 const CommandCase command_cases[] = {
-    {"the sample given to panel makers", "check docs/panel.cfg.sample", "", 0,
-     {"[Window00] \"Radio Stack\", line 16: 376x561 from size_mm; 8 gauges",
-      "docs/panel.cfg.sample: clean"},
+    {"the sample given to panel makers",
+     "check docs/panel.cfg.sample",
+     "",
+     0,
+     {"[Window00] \"Radio Stack\", line 16: 376x561 from size_mm; 8 gauges", "docs/panel.cfg.sample: clean"},
      ""},
-    {"two windows, one gauge in both", "check tests/host/panel_cfg/fixtures/two_windows/panel.cfg", "", 0,
+    {"two windows, one gauge in both",
+     "check tests/host/panel_cfg/fixtures/two_windows/panel.cfg",
+     "",
+     0,
      {"[Window00] \"Main Panel\", line 7: 200x64 from panel.bmp; 3 gauges",
       "  gauge00 Vindrel!NavCom1  line 12   at 4,4     natural 250x95   placed 125x48   scale 0.500 x 0.505",
       "  gauge02 Other!Clock      line 14   at 134,30  another file's gauge, not judged",
@@ -125,20 +133,38 @@ const CommandCase command_cases[] = {
       "NavCom1 is placed 2 times (lines 12 and 21): every placement shows the same state, and a press on one acts "
       "on all"},
      ""},
-    {"a path relative to panel.cfg's own folder", "check panel.cfg", fixtures + "/two_windows", 0,
-     {"[Window00] \"Main Panel\", line 7: 200x64 from panel.bmp; 3 gauges", "panel.cfg: clean"}, ""},
-    {"titles in Windows-1252 print as UTF-8", "check tests/host/panel_cfg/fixtures/messy.cfg", "", 0,
+    {"a path relative to panel.cfg's own folder",
+     "check panel.cfg",
+     fixtures + "/two_windows",
+     0,
+     {"[Window00] \"Main Panel\", line 7: 200x64 from panel.bmp; 3 gauges", "panel.cfg: clean"},
+     ""},
+    {"titles in Windows-1252 print as UTF-8",
+     "check tests/host/panel_cfg/fixtures/messy.cfg",
+     "",
+     0,
      {"[window00] \"Bordinstrumente f\xC3\xBCr Sch\xC3\xBCler\", line 10: 300x120 from size_mm; 2 gauges",
       "[Window01] \"Radio Stack \xE2\x80\x93 Copilot\", line 17: 260 wide, height not given, from size_mm; 1 gauge"},
      ""},
-    {"a window never opened is listed as such", "check tests/host/panel_cfg/fixtures/windows.cfg", "", 1,
+    {"a window never opened is listed as such",
+     "check tests/host/panel_cfg/fixtures/windows.cfg",
+     "",
+     1,
      {"[Window09], line 26, never opened: 100x100 from size_mm; 0 gauges",
       "[Window02] \"Throttle\", line 19: no design size; 1 gauge"},
      "tests/host/panel_cfg/fixtures/windows.cfg:6: error: "},
-    {"a missing file", "check no/such/panel.cfg", "", 2, {},
+    {"a missing file",
+     "check no/such/panel.cfg",
+     "",
+     2,
+     {},
      "vindrel-host: cannot open no/such/panel.cfg: No such file or directory\n"},
     {"a folder", "check docs", "", 2, {}, "vindrel-host: docs is a folder, not a panel.cfg\n"},
-    {"a module that cannot load", "--module docs/sample.scn check docs/panel.cfg.sample", "", 2, {},
+    {"a module that cannot load",
+     "--module docs/sample.scn check docs/panel.cfg.sample",
+     "",
+     2,
+     {},
      "vindrel-host: cannot load module docs/sample.scn: "},
     {"no file named", "check", "", 64, {}, "usage: vindrel-host"},
     {"two files named", "check docs/panel.cfg.sample docs/panel.cfg.sample", "", 64, {}, "usage: vindrel-host"},
@@ -169,4 +195,4 @@ TEST_P(CheckCommand, ExitsAndPrintsAsAPanelMakerSeesIt)
 INSTANTIATE_TEST_SUITE_P(check_command, CheckCommand, ::testing::ValuesIn(command_cases), RowName());
 
 }  // namespace
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

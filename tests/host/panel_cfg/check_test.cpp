@@ -14,7 +14,7 @@
 #include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 namespace {
 
 using vindrel::test::RowName;
@@ -30,8 +30,8 @@ GaugeFile loaded_gauge_file(const std::string& module_path = VINDREL_MODULE_PATH
     std::string error;
     auto module = vindrel::host::LoadedModule::load(module_path, error);
     EXPECT_NE(module, nullptr) << error;
-    auto bitmaps = vindrel::host::BitmapLibrary::for_module(module_path, std::string(VINDREL_SOURCE_DIR) + "/resources",
-                                                            error);
+    auto bitmaps =
+        vindrel::host::BitmapLibrary::for_module(module_path, std::string(VINDREL_SOURCE_DIR) + "/resources", error);
     EXPECT_NE(bitmaps, nullptr) << error;
     if (module == nullptr || bitmaps == nullptr)
         return {};
@@ -87,10 +87,9 @@ TEST(ModuleGaugeFile, OurFileIsTheLoadedModulesName)
     const GaugeFile ours = loaded_gauge_file(copy.string());
     EXPECT_EQ(ours.name, "Radios");
     ASSERT_EQ(ours.gauges.size(), 8u);
-    const auto checked = check_text(
-        "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=100,100\n"
-        "gauge00=RADIOS!NavCon1,0,0\ngauge01=Vindrel!NavCon1,0,0\ngauge02=radios!OAT,0,0\n",
-        ours);
+    const auto checked = check_text("[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=100,100\n"
+                                    "gauge00=RADIOS!NavCon1,0,0\ngauge01=Vindrel!NavCon1,0,0\ngauge02=radios!OAT,0,0\n",
+                                    ours);
     EXPECT_EQ(problem_lines(checked->report.problems),
               "5: error: gauge00 RADIOS!NavCon1: Radios has no gauge \"NavCon1\"; the nearest is NavCom1\n");
     ASSERT_EQ(checked->report.windows.size(), 1u);
@@ -110,8 +109,7 @@ class FixtureCheck : public ::testing::TestWithParam<vindrel::test::FixtureProbl
 TEST_P(FixtureCheck, FindsItsProblems)
 {
     const std::string path = fixture(GetParam().fixture);
-    const auto checked =
-        check_text(read_file(path), loaded_gauge_file(), std::filesystem::path(path).parent_path());
+    const auto checked = check_text(read_file(path), loaded_gauge_file(), std::filesystem::path(path).parent_path());
     EXPECT_EQ(problem_lines(checked->report.problems), GetParam().problems);
 }
 
@@ -121,8 +119,9 @@ std::string placements(const std::vector<CheckedGauge>& gauges)
 {
     std::string text;
     for (const CheckedGauge& g : gauges)
-        text += g.line->gauge + (g.known ? " " + std::to_string(g.placed.width) + "x" + std::to_string(g.placed.height)
-                                         : std::string(g.ours ? " unknown" : " other")) +
+        text += g.line->gauge +
+                (g.known ? " " + std::to_string(g.placed.width) + "x" + std::to_string(g.placed.height)
+                         : std::string(g.ours ? " unknown" : " other")) +
                 "; ";
     return text;
 }
@@ -161,7 +160,10 @@ struct Rule {
     const char* problems;
 };
 
-void PrintTo(const Rule& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Rule& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const Rule place_rules[] = {
     {"exactly the window", "size_mm=200,100\ngauge00=Boxes!Box,0,0", ""},
@@ -240,7 +242,8 @@ TEST(CheckDesignSize, TheBitmapsPixelsElseSizeMm)
          "4: error: [Window00] file=cut.bmp is not a BMP: it is cut short: 95999 bytes of pixels where 320 by 100 at "
          "24 bits need 96000\n"},
         {"the high-resolution bitmap is looked for too", "file=panel.bmp\nfile_1024=panel_1024.bmp", Extent{320, 100},
-         "panel.bmp", "5: error: [Window00] file_1024=panel_1024.bmp: no such file beside the panel.cfg, in any letter case\n"},
+         "panel.bmp",
+         "5: error: [Window00] file_1024=panel_1024.bmp: no such file beside the panel.cfg, in any letter case\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -258,7 +261,7 @@ TEST(CheckNames, TheNearestNameIsFewestEditsAway)
     const GaugeFile ours = loaded_gauge_file();
     const std::pair<const char*, const char*> rows[] = {
         {"NavCon1", "NavCom1"}, {"NavCom3", "NavCom1"},  // a tie goes to the first in the module's order
-        {"Navcom2", "NavCom2"}, {"XPDR", "XPNR"}, {"adf ", "ADF"}, {"OAT1", "OAT"}, {"Audi0", "Audio"},
+        {"Navcom2", "NavCom2"}, {"XPDR", "XPNR"},       {"adf ", "ADF"}, {"OAT1", "OAT"}, {"Audi0", "Audio"},
     };
     for (const auto& [name, nearest] : rows)
         EXPECT_EQ(nearest_name(name, ours.gauges), nearest) << name;
@@ -266,4 +269,4 @@ TEST(CheckNames, TheNearestNameIsFewestEditsAway)
 }
 
 }  // namespace
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -13,13 +13,15 @@ struct FixtureProblems {
     const char* problems;
 };
 
-inline void PrintTo(const FixtureProblems& c, std::ostream* out) { *out << c.fixture; }
+inline void PrintTo(const FixtureProblems& c, std::ostream* out)
+{
+    *out << c.fixture;
+}
 
 inline constexpr FixtureProblems fixture_problems[] = {
     {"two windows with CRLF ends", "two_windows/panel.cfg", ""},
     {"odd spacing comments and letter case", "messy.cfg", ""},
-    {"windows",
-     "windows.cfg",
+    {"windows", "windows.cfg",
      "6: error: Window03=GPS has no [Window03] section\n"
      "7: error: Window05 is never opened: the simulator stops at the first missing number, Window04\n"
      "8: warning: Window6 is not read: the simulator asks for Window06\n"
@@ -30,8 +32,7 @@ inline constexpr FixtureProblems fixture_problems[] = {
      "23: error: [Window05] is never opened: its title (line 7) comes after the first missing number, Window04\n"
      "26: error: [Window09] is never opened: [Window Titles] does not list it (it lists Window00 to Window03)\n"
      "29: error: [Window00] appears again (first at line 10): the simulator reads only one of them\n"},
-    {"gauges",
-     "gauges.cfg",
+    {"gauges", "gauges.cfg",
      "7: error: position=9: 9 is out of range (0 to 8)\n"
      "8: error: background_color=44,46: the form is R,G,B, each 0 to 255\n"
      "9: error: gauge00 Vindrel!NavCon1: Vindrel has no gauge \"NavCon1\"; the nearest is NavCom1\n"

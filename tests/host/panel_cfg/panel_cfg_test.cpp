@@ -11,7 +11,7 @@
 #include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 namespace {
 
 using vindrel::test::RowName;
@@ -46,26 +46,28 @@ std::string described(const PanelFile& panel)
 // ---------------------------------------------------------------------------
 // The same panel written the ways panel makers write it.
 
-constexpr const char* plain_panel =
-    "[Window Titles]\n"
-    "Window00=Main Panel\n"
-    "Window01=Radio Stack\n"
-    "[Window00]\n"
-    "size_mm=300,200\n"
-    "gauge00=Vindrel!ADF,10,20\n"
-    "gauge01=Vindrel!OAT,30,40,91,30\n"
-    "[Window01]\n"
-    "file=panel.bmp\n"
-    "gauge00=Other!Clock,1,2,3,4,day\n"
-    "[Vcockpit01]\n"
-    "gauge00=Vindrel!XPNR,0,0,256\n";
+constexpr const char* plain_panel = "[Window Titles]\n"
+                                    "Window00=Main Panel\n"
+                                    "Window01=Radio Stack\n"
+                                    "[Window00]\n"
+                                    "size_mm=300,200\n"
+                                    "gauge00=Vindrel!ADF,10,20\n"
+                                    "gauge01=Vindrel!OAT,30,40,91,30\n"
+                                    "[Window01]\n"
+                                    "file=panel.bmp\n"
+                                    "gauge00=Other!Clock,1,2,3,4,day\n"
+                                    "[Vcockpit01]\n"
+                                    "gauge00=Vindrel!XPNR,0,0,256\n";
 
 struct Spelling {
     const char* name;
     const char* text;
 };
 
-void PrintTo(const Spelling& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Spelling& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const Spelling spellings[] = {
     {"CRLF line ends",
@@ -144,7 +146,10 @@ struct GoodGauge {
     const char* parameter;
 };
 
-void PrintTo(const GoodGauge& c, std::ostream* out) { *out << c.value; }
+void PrintTo(const GoodGauge& c, std::ostream* out)
+{
+    *out << c.value;
+}
 
 const GoodGauge good_gauges[] = {
     {"natural size", "Vindrel!ADF, 10, 20", "Vindrel", "ADF", 10, 20, {}, {}, ""},
@@ -188,7 +193,10 @@ struct BadLine {
     const char* problem;
 };
 
-void PrintTo(const BadLine& c, std::ostream* out) { *out << c.line; }
+void PrintTo(const BadLine& c, std::ostream* out)
+{
+    *out << c.line;
+}
 
 // Each is left out of the window's gauges, with its problem on its line.
 const BadLine bad_gauges[] = {
@@ -196,18 +204,27 @@ const BadLine bad_gauges[] = {
     {"empty file", "gauge00=!ADF,1,2", "5: error: gauge00=!ADF,1,2: \"!ADF\" is not File!Gauge"},
     {"empty gauge", "gauge00=Vindrel!,1,2", "5: error: gauge00=Vindrel!,1,2: \"Vindrel!\" is not File!Gauge"},
     {"no Y", "gauge00=Vindrel!ADF,1", "5: error: gauge00=Vindrel!ADF,1: needs X and Y after the gauge's name"},
-    {"nothing but the name", "gauge00=Vindrel!ADF", "5: error: gauge00=Vindrel!ADF: needs X and Y after the gauge's name"},
-    {"letter O for a zero", "gauge00=Vindrel!ADF,1O,2", "5: error: gauge00=Vindrel!ADF,1O,2: X \"1O\" is not a whole number"},
-    {"a word for Y", "gauge00=Vindrel!ADF,1,top", "5: error: gauge00=Vindrel!ADF,1,top: Y \"top\" is not a whole number"},
+    {"nothing but the name", "gauge00=Vindrel!ADF",
+     "5: error: gauge00=Vindrel!ADF: needs X and Y after the gauge's name"},
+    {"letter O for a zero", "gauge00=Vindrel!ADF,1O,2",
+     "5: error: gauge00=Vindrel!ADF,1O,2: X \"1O\" is not a whole number"},
+    {"a word for Y", "gauge00=Vindrel!ADF,1,top",
+     "5: error: gauge00=Vindrel!ADF,1,top: Y \"top\" is not a whole number"},
     {"decimal Y", "gauge00=Vindrel!ADF,1,2.5", "5: error: gauge00=Vindrel!ADF,1,2.5: Y \"2.5\" is not a whole number"},
     {"empty X", "gauge00=Vindrel!ADF,,2", "5: error: gauge00=Vindrel!ADF,,2: X \"\" is not a whole number"},
-    {"empty W before H", "gauge00=Vindrel!ADF,1,2,,40", "5: error: gauge00=Vindrel!ADF,1,2,,40: W \"\" is not a whole number"},
-    {"W that starts like a number", "gauge00=Vindrel!ADF,1,2,1OO", "5: error: gauge00=Vindrel!ADF,1,2,1OO: W \"1OO\" is not a whole number"},
+    {"empty W before H", "gauge00=Vindrel!ADF,1,2,,40",
+     "5: error: gauge00=Vindrel!ADF,1,2,,40: W \"\" is not a whole number"},
+    {"W that starts like a number", "gauge00=Vindrel!ADF,1,2,1OO",
+     "5: error: gauge00=Vindrel!ADF,1,2,1OO: W \"1OO\" is not a whole number"},
     {"two signs", "gauge00=Vindrel!ADF,+-1,2", "5: error: gauge00=Vindrel!ADF,+-1,2: X \"+-1\" is not a whole number"},
     {"W of 0", "gauge00=Vindrel!ADF,1,2,0", "5: error: gauge00=Vindrel!ADF,1,2,0: W 0 is out of range (1 to 100000)"},
-    {"negative H", "gauge00=Vindrel!ADF,1,2,3,-4", "5: error: gauge00=Vindrel!ADF,1,2,3,-4: H -4 is out of range (1 to 100000)"},
-    {"X past the range", "gauge00=Vindrel!ADF,100001,2", "5: error: gauge00=Vindrel!ADF,100001,2: X 100001 is out of range (-100000 to 100000)"},
-    {"Y past 64 bits", "gauge00=Vindrel!ADF,1,99999999999999999999", "5: error: gauge00=Vindrel!ADF,1,99999999999999999999: Y 99999999999999999999 is out of range (-100000 to 100000)"},
+    {"negative H", "gauge00=Vindrel!ADF,1,2,3,-4",
+     "5: error: gauge00=Vindrel!ADF,1,2,3,-4: H -4 is out of range (1 to 100000)"},
+    {"X past the range", "gauge00=Vindrel!ADF,100001,2",
+     "5: error: gauge00=Vindrel!ADF,100001,2: X 100001 is out of range (-100000 to 100000)"},
+    {"Y past 64 bits", "gauge00=Vindrel!ADF,1,99999999999999999999",
+     "5: error: gauge00=Vindrel!ADF,1,99999999999999999999: Y 99999999999999999999 is out of range (-100000 to "
+     "100000)"},
     {"one digit", "gauge1=Vindrel!ADF,1,2", "5: warning: gauge1 is not read: the simulator asks for gauge01"},
     {"three digits", "gauge001=Vindrel!ADF,1,2", "5: warning: gauge001 is not read: the simulator asks for gauge01"},
 };
@@ -216,9 +233,8 @@ class GaugeBadLine : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(GaugeBadLine, IsLeftOutWithItsProblem)
 {
-    const PanelFile panel =
-        read_panel_cfg(std::string("[Window Titles]\nWindow00=W\n[Window00]\nsize_mm=10\n") + GetParam().line +
-                       "\ngauge02=Vindrel!OAT,1,2\n");
+    const PanelFile panel = read_panel_cfg(std::string("[Window Titles]\nWindow00=W\n[Window00]\nsize_mm=10\n") +
+                                           GetParam().line + "\ngauge02=Vindrel!OAT,1,2\n");
     EXPECT_EQ(problem_lines(panel.problems), std::string(GetParam().problem) + "\n");
     ASSERT_EQ(panel.windows.size(), 1u);
     // The line after it still counts.
@@ -238,8 +254,8 @@ TEST(PanelCfgGauges, NamesForNumbersHaveTwoDigitsOrMore)
 
 TEST(PanelCfgGauges, NumbersPastNinetyNineAndOrderByNumber)
 {
-    const PanelFile panel = read_panel_cfg(
-        "[Window Titles]\nWindow00=W\n[Window00]\ngauge100=A!C,0,0\ngauge09=A!B,0,0\ngauge00=A!A,0,0\n");
+    const PanelFile panel =
+        read_panel_cfg("[Window Titles]\nWindow00=W\n[Window00]\ngauge100=A!C,0,0\ngauge09=A!B,0,0\ngauge00=A!A,0,0\n");
     ASSERT_EQ(panel.windows.size(), 1u);
     std::string order;
     for (const GaugeLine& g : panel.windows[0].gauges)
@@ -292,13 +308,14 @@ const BadLine bad_window_keys[] = {
     {"size_mm of 0", "size_mm=0,10", "4: error: size_mm=0,10: 0 is out of range (1 to 100000)"},
     {"size_mm empty", "size_mm=", "4: error: size_mm=: \"\" is not a whole number: the form is W[,H] in whole numbers"},
     {"position 9", "position=9", "4: error: position=9: 9 is out of range (0 to 8)"},
-    {"position decimal", "position=2.0", "4: error: position=2.0: \"2.0\" is not a whole number: the form is a whole number, 0 to 8"},
+    {"position decimal", "position=2.0",
+     "4: error: position=2.0: \"2.0\" is not a whole number: the form is a whole number, 0 to 8"},
     {"visible 2", "visible=2", "4: error: visible=2: 2 is out of range (0 to 1)"},
-    {"colour of two", "background_color=44,46", "4: error: background_color=44,46: the form is R,G,B, each 0 to 255"},
-    {"colour past 255", "background_color=0,256,0", "4: error: background_color=0,256,0: 256 is out of range (0 to 255)"},
+    {"color of two", "background_color=44,46", "4: error: background_color=44,46: the form is R,G,B, each 0 to 255"},
+    {"color past 255", "background_color=0,256,0",
+     "4: error: background_color=0,256,0: 256 is out of range (0 to 255)"},
     {"window_pos past the screen", "window_pos=0.5,1.5", "4: error: window_pos=0.5,1.5: 1.5 is out of range (0 to 1)"},
-    {"window_pos decimal comma", "window_pos=0,5",
-     "4: error: window_pos=0,5: 5 is out of range (0 to 1)"},
+    {"window_pos decimal comma", "window_pos=0,5", "4: error: window_pos=0,5: 5 is out of range (0 to 1)"},
     {"window_size of nothing", "window_size=0,0.5", "4: error: window_size=0,0.5: 0 is out of range (above 0 to 1)"},
     {"window_size of one number", "window_size=0.5",
      "4: error: window_size=0.5: the form is W,H as fractions of the screen, above 0 to 1"},
@@ -314,13 +331,13 @@ class WindowBadKey : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(WindowBadKey, IsLeftOutWithItsProblem)
 {
-    const PanelFile panel = read_panel_cfg(std::string("[Window Titles]\nWindow00=W\n[Window00]\n") +
-                                           GetParam().line + "\n");
+    const PanelFile panel =
+        read_panel_cfg(std::string("[Window Titles]\nWindow00=W\n[Window00]\n") + GetParam().line + "\n");
     EXPECT_EQ(problem_lines(panel.problems), std::string(GetParam().problem) + "\n");
     ASSERT_EQ(panel.windows.size(), 1u);
     const Window& w = panel.windows[0];
-    EXPECT_FALSE(w.size_mm_width || w.size_mm_height || w.position || w.visible || w.background_color ||
-                 w.window_pos || w.window_size || w.window_size_ratio || w.pixel_size_width);
+    EXPECT_FALSE(w.size_mm_width || w.size_mm_height || w.position || w.visible || w.background_color || w.window_pos ||
+                 w.window_size || w.window_size_ratio || w.pixel_size_width);
 }
 
 INSTANTIATE_TEST_SUITE_P(panel_cfg, WindowBadKey, ::testing::ValuesIn(bad_window_keys), RowName());
@@ -335,7 +352,10 @@ struct Titles {
     const char* problems;
 };
 
-void PrintTo(const Titles& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Titles& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string window_numbers(const PanelFile& panel)
 {
@@ -367,8 +387,7 @@ const Titles title_cases[] = {
      "3: warning: Window1 is not read: the simulator asks for Window01\n"},
     {"a title that is no window", "[Window Titles]\nWindow00=A\nMain=B\n[Window00]\n", "0",
      "3: warning: Main is not a WindowNN title: the simulator does not read it\n"},
-    {"a title given twice keeps the first",
-     "[Window Titles]\nWindow00=First\nWindow00=Second\n[Window00]\n", "0",
+    {"a title given twice keeps the first", "[Window Titles]\nWindow00=First\nWindow00=Second\n[Window00]\n", "0",
      "3: error: Window00 is given twice in [Window Titles] (first at line 2): the simulator reads only one of them\n"},
     {"a section given twice keeps the first",
      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10\n[window00]\nsize_mm=20\n", "0",
@@ -391,9 +410,9 @@ INSTANTIATE_TEST_SUITE_P(panel_cfg, WindowTitles, ::testing::ValuesIn(title_case
 
 TEST(PanelCfgKeys, TheFirstOfAKeyGivenTwiceCounts)
 {
-    const PanelFile panel = read_panel_cfg(
-        "[Window Titles]\nWindow00=First\nwindow00=Second\n[Window00]\nsize_mm=10,20\nSIZE_MM=30,40\n"
-        "gauge00=A!First,1,2\ngauge00=A!Second,3,4\n[window00]\nsize_mm=50\n");
+    const PanelFile panel =
+        read_panel_cfg("[Window Titles]\nWindow00=First\nwindow00=Second\n[Window00]\nsize_mm=10,20\nSIZE_MM=30,40\n"
+                       "gauge00=A!First,1,2\ngauge00=A!Second,3,4\n[window00]\nsize_mm=50\n");
     ASSERT_EQ(panel.windows.size(), 1u);
     const Window& w = panel.windows[0];
     EXPECT_EQ(w.title, "First");
@@ -495,7 +514,9 @@ TEST(PanelCfgFile, UnreadableFilesSayWhy)
     const vindrel::test::ScratchFolder scratch("panel_cfg_unreadable");
     const std::filesystem::path& folder = scratch.path();
     const std::string large = (folder / "large.cfg").string();
-    { std::ofstream(large, std::ios::binary) << "[Window Titles]\n"; }
+    {
+        std::ofstream(large, std::ios::binary) << "[Window Titles]\n";
+    }
     std::filesystem::resize_file(large, max_file_bytes + 1);  // sparse: no disk is filled
     const std::string missing = (folder / "missing.cfg").string();
     const std::pair<std::string, std::string> rows[] = {
@@ -517,4 +538,4 @@ TEST(PanelCfgFile, UnreadableFilesSayWhy)
 }
 
 }  // namespace
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -7,15 +7,15 @@
 
 #include "host/panel_cfg/panel_cfg.h"
 
-namespace vindrel::panel_cfg {
+namespace vindrel::host::panel_cfg {
 
 inline std::string problem_lines(const std::vector<Problem>& problems)
 {
     std::string text;
     for (const Problem& p : problems)
-        text += std::to_string(p.line) + (p.severity == Severity::error ? ": error: " : ": warning: ") + p.message +
-                "\n";
+        text +=
+            std::to_string(p.line) + (p.severity == Severity::error ? ": error: " : ": warning: ") + p.message + "\n";
     return text;
 }
 
-}  // namespace vindrel::panel_cfg
+}  // namespace vindrel::host::panel_cfg

@@ -1,0 +1,255 @@
+#include "host/panel/panel.h"
+
+#include <cstring>
+
+namespace vindrel::host {
+
+Panel* Panel::active_ = nullptr;
+
+namespace {
+
+// Tells the observer, if any, that the module starts or stops running for the
+// scope and the opposite at its end: a call into the module, or a host service
+// the module called back, in which the module's time stops.
+template <bool module_runs>
+class ModuleTimeScope {
+public:
+    explicit ModuleTimeScope(const ModuleTimeObserver* observer) : observer_(observer) { tell(module_runs); }
+    ModuleTimeScope(const ModuleTimeScope&) = delete;
+    ModuleTimeScope& operator=(const ModuleTimeScope&) = delete;
+    ~ModuleTimeScope() { tell(!module_runs); }
+
+private:
+    void tell(bool entered) const
+    {
+        if (observer_ != nullptr)
+            (entered ? observer_->module_entered : observer_->module_left)(observer_->context);
+    }
+    const ModuleTimeObserver* observer_;
+};
+
+using InModule = ModuleTimeScope<true>;
+using InHostService = ModuleTimeScope<false>;
+
+}  // namespace
+
+Panel::Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* observer)
+    : module_(std::move(module)), observer_(observer)
+{
+    static const PanelServices services = {&Panel::trigger_key_event, &Panel::lookup_var};
+    active_ = this;
+    set_sound_recorder(&Panel::record_sound);
+    module_->imports().panel_services = &services;
+    if (module_->linkage().module_init != nullptr) {
+        InModule in_module(observer_);
+        module_->linkage().module_init();
+    }
+    for (const GaugeHeader* const* header = module_->linkage().gauges; *header != nullptr; ++header)
+        build(**header);
+}
+
+Panel::~Panel()
+{
+    if (module_->linkage().module_deinit != nullptr) {
+        InModule in_module(observer_);
+        module_->linkage().module_deinit();
+    }
+    if (active_ == this) {
+        active_ = nullptr;
+        set_sound_recorder(nullptr);
+    }
+}
+
+void Panel::build(const GaugeHeader& header)
+{
+    GaugeInstance gauge;
+    gauge.header = &header;
+    gauge.name = header.name;
+    int number = 0;
+    for (ElementHeader* element = *header.root_element; element != nullptr; element = element->next) {
+        ElementInstance instance;
+        instance.record = element;
+        instance.number = ++number;
+        if (element->kind == ElementKind::string) {
+            instance.text = std::make_unique<char[]>(string_text_capacity + text_guard_bytes);
+            reinterpret_cast<StringElement*>(element)->text = instance.text.get();
+        }
+        gauge.elements.push_back(std::move(instance));
+    }
+    for (const MouseRect* rect = header.mouse_map; rect->kind != MouseRectKind::end_of_list; ++rect) {
+        if (rect->kind == MouseRectKind::child)
+            gauge.rects.push_back(rect);
+    }
+    gauges_.push_back(std::move(gauge));
+}
+
+void Panel::refresh(ModuleVar& var) const
+{
+    const std::uint64_t raw = tokens_.bytes(var.token);
+    std::memcpy(var.value, &raw, sizeof raw);
+}
+
+GaugeInstance* Panel::find_gauge(const std::string& name)
+{
+    for (GaugeInstance& gauge : gauges_) {
+        if (gauge.name == name)
+            return &gauge;
+    }
+    return nullptr;
+}
+
+void Panel::update(GaugeInstance& gauge)
+{
+    InModule in_module(observer_);
+    gauge.header->gauge_callback(gauge.header, service_pre_update, 0);
+}
+
+void Panel::draw(GaugeInstance& gauge)
+{
+    {
+        InModule in_module(observer_);
+        gauge.header->gauge_callback(gauge.header, service_pre_draw, 0);
+    }
+    for (ElementInstance& element : gauge.elements) {
+        in_element_callback_ = true;
+        if (element.record->kind == ElementKind::icon)
+            draw_icon(gauge, element);
+        else if (element.record->kind == ElementKind::string)
+            draw_string(gauge, element);
+        in_element_callback_ = false;
+    }
+}
+
+void Panel::draw_icon(const GaugeInstance& gauge, ElementInstance& element)
+{
+    auto* icon = reinterpret_cast<IconElement*>(element.record);
+    refresh(icon->source);
+    if (icon->callback == nullptr)
+        return;
+    {
+        InModule in_module(observer_);
+        element.picture = icon->callback(icon);
+    }
+    if (record_draws_)
+        trace_.push_back(PictureDrawn{gauge.name, element.number, element.picture});
+}
+
+// The text buffer is filled with the canary first, so a text left
+// unterminated or written past its capacity shows as a breach.
+void Panel::draw_string(const GaugeInstance& gauge, ElementInstance& element)
+{
+    auto* string = reinterpret_cast<StringElement*>(element.record);
+    for (ModuleVar& source : string->sources) {
+        if (source.token != 0)
+            refresh(source);
+    }
+    if (string->callback == nullptr)
+        return;
+    char* const text = element.text.get();
+    std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
+    double result;
+    {
+        InModule in_module(observer_);
+        result = string->callback(string);
+    }
+    if (result != 0.0)
+        ++breaches_.string_results_not_zero;
+    if (std::memchr(text, '\0', string_text_capacity) == nullptr)
+        ++breaches_.texts_unterminated;
+    for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i) {
+        if (text[i] != text_canary) {
+            ++breaches_.texts_past_capacity;
+            break;
+        }
+    }
+    text[string_text_capacity - 1] = '\0';
+    if (record_draws_)
+        trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get()});
+}
+
+void Panel::cycle()
+{
+    for (GaugeInstance& gauge : gauges_)
+        update(gauge);
+    for (GaugeInstance& gauge : gauges_)
+        draw(gauge);
+}
+
+const MouseRect* Panel::hit_test(const GaugeInstance& gauge, std::int32_t x, std::int32_t y)
+{
+    for (const MouseRect* rect : gauge.rects) {
+        const MouseBox& box = rect->box;
+        // Widened so boxes near the ends of the int range cannot overflow.
+        const std::int64_t right = std::int64_t{box.x} + box.w;
+        const std::int64_t bottom = std::int64_t{box.y} + box.h;
+        if (box.x <= x && x < right && box.y <= y && y < bottom)
+            return rect;
+    }
+    return nullptr;
+}
+
+const MouseRect* Panel::click(GaugeInstance& gauge, std::int32_t x, std::int32_t y, int hold)
+{
+    const MouseRect* rect = hit_test(gauge, x, y);
+    if (rect == nullptr || rect->handler == nullptr)
+        return rect;
+    const int calls = (rect->mouse_flags & mouse_repeat_while_held) != 0 && hold > 1 ? hold : 1;
+    const MousePoint point{x, y};
+    for (int call = 0; call < calls; ++call) {
+        in_mouse_handler_ = true;
+        std::int32_t result;
+        {
+            InModule in_module(observer_);
+            result = rect->handler(&point, mouse_left_single);
+        }
+        in_mouse_handler_ = false;
+        if (result != 0)
+            ++breaches_.handler_results_not_zero;
+    }
+    return rect;
+}
+
+std::vector<TraceEntry> Panel::take_trace()
+{
+    std::vector<TraceEntry> taken;
+    taken.swap(trace_);
+    return taken;
+}
+
+std::uint32_t VINDREL_CALL Panel::trigger_key_event(std::uint32_t event, std::uint32_t value)
+{
+    Panel* panel = active_;
+    if (panel == nullptr)
+        return 0;
+    if (panel->in_element_callback_)
+        ++panel->breaches_.services_in_element_callbacks;
+    InHostService in_host(panel->observer_);
+    if (!panel->in_mouse_handler_)
+        ++panel->breaches_.events_outside_handlers;
+    panel->trace_.push_back(EventSent{event, value});
+    return 1;
+}
+
+void VINDREL_CALL Panel::lookup_var(ModuleVar* var)
+{
+    Panel* panel = active_;
+    if (panel == nullptr || var == nullptr)
+        return;
+    InHostService in_host(panel->observer_);
+    if (panel->in_element_callback_)
+        ++panel->breaches_.services_in_element_callbacks;
+    panel->refresh(*var);
+}
+
+void Panel::record_sound(const char* sound, std::uint32_t flags)
+{
+    Panel* panel = active_;
+    if (panel == nullptr)
+        return;
+    InHostService in_host(panel->observer_);
+    if (panel->in_element_callback_)
+        ++panel->breaches_.services_in_element_callbacks;
+    panel->trace_.push_back(SoundStarted{sound != nullptr ? sound : "", flags});
+}
+
+}  // namespace vindrel::host

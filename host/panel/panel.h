@@ -1,0 +1,173 @@
+// The panel system our host stands in for: it keeps the simulator's token
+// values, builds the module's gauges from their headers, runs their update and
+// draw cycle, hit-tests clicks, and records every event and sound in order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/panel/module_loader.h"
+#include "host/panel/tokens.h"
+
+namespace vindrel::host {
+
+// One thing the module did, in the order it did it.
+struct EventSent {
+    std::uint32_t event;
+    std::uint32_t value;
+};
+struct SoundStarted {
+    std::string sound;
+    std::uint32_t flags;
+};
+struct PictureDrawn {
+    std::string gauge;
+    int element;  // counted along the chain from 1
+    double picture;
+};
+struct TextDrawn {
+    std::string gauge;
+    int element;
+    std::string text;
+};
+using TraceEntry = std::variant<EventSent, SoundStarted, PictureDrawn, TextDrawn>;
+
+// One element of a built gauge, with what its callback last gave.
+struct ElementInstance {
+    ElementHeader* record = nullptr;
+    int number = 0;
+    std::unique_ptr<char[]> text;  // string elements: the buffer the host owns
+    double picture = 0;            // icons: the last callback result
+};
+
+struct GaugeInstance {
+    const GaugeHeader* header = nullptr;
+    std::string name;
+    std::vector<ElementInstance> elements;
+    std::vector<const MouseRect*> rects;  // the mouse map's children, in list order
+};
+
+// What the module did against its contract: a host service called from an
+// element callback, or an event from anywhere but a mouse handler; string
+// callbacks that left no terminator within string_text_capacity or wrote past
+// it; and string callbacks and mouse handlers that returned other than 0.
+struct ContractBreaches {
+    int services_in_element_callbacks = 0;
+    int events_outside_handlers = 0;
+    int texts_unterminated = 0;
+    int texts_past_capacity = 0;
+    int string_results_not_zero = 0;
+    int handler_results_not_zero = 0;
+
+    int total() const;
+};
+
+// Every counter, with its name in reports and what the module did, so that a
+// report lists them all and a new one cannot be left out.
+struct BreachKind {
+    int ContractBreaches::*count;
+    const char* name;
+    const char* description;
+};
+
+inline constexpr BreachKind breach_kinds[] = {
+    {&ContractBreaches::services_in_element_callbacks, "services_in_element_callbacks",
+     "an element callback called a host service"},
+    {&ContractBreaches::events_outside_handlers, "events_outside_handlers",
+     "an event was sent from outside a mouse handler"},
+    {&ContractBreaches::texts_unterminated, "texts_unterminated",
+     "a string callback left no terminator within its text buffer"},
+    {&ContractBreaches::texts_past_capacity, "texts_past_capacity", "a string callback wrote past its text buffer"},
+    {&ContractBreaches::string_results_not_zero, "string_results_not_zero", "a string callback returned other than 0"},
+    {&ContractBreaches::handler_results_not_zero, "handler_results_not_zero", "a mouse handler returned other than 0"},
+};
+
+inline int ContractBreaches::total() const
+{
+    int sum = 0;
+    for (const BreachKind& kind : breach_kinds)
+        sum += this->*kind.count;
+    return sum;
+}
+
+// Every text buffer has this many guard bytes past its capacity, and the whole
+// buffer is filled with text_canary before each string callback, so a text
+// that is left unterminated or runs long shows instead of passing unseen.
+inline constexpr std::size_t text_guard_bytes = 32;
+inline constexpr char text_canary = '\xA5';
+
+// Told when the module starts and stops running: as each of its callbacks and
+// handlers is entered and left, and the other way round around each host
+// service it calls back, so only the module's own work lies in between.
+struct ModuleTimeObserver {
+    void (*module_entered)(void* context) = nullptr;
+    void (*module_left)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+class Panel {
+public:
+    // Takes a freshly loaded module: stores the services table in its
+    // ImportTable, calls module init and builds all of its gauges. An observer
+    // given here is told of module init and deinit too.
+    explicit Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* observer = nullptr);
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+    ~Panel();
+
+    // The simulator's token values, which the module's variables read.
+    TokenTable& tokens() { return tokens_; }
+    const TokenTable& tokens() const { return tokens_; }
+
+    std::vector<GaugeInstance>& gauges() { return gauges_; }
+    const std::vector<GaugeInstance>& gauges() const { return gauges_; }
+    GaugeInstance* find_gauge(const std::string& name);
+
+    void update(GaugeInstance& gauge);
+    void draw(GaugeInstance& gauge);
+    void cycle();  // every gauge updated, then every gauge drawn
+
+    // A left click at a gauge-relative point; `hold` is how many times the
+    // host calls the handler while the button stays down, honoured only where
+    // the rectangle repeats. Returns the rectangle hit, or null.
+    const MouseRect* click(GaugeInstance& gauge, std::int32_t x, std::int32_t y, int hold = 1);
+    static const MouseRect* hit_test(const GaugeInstance& gauge, std::int32_t x, std::int32_t y);
+
+    // The trace since the last take.
+    std::vector<TraceEntry> take_trace();
+    // Whether draws add their pictures and texts to the trace (they do unless
+    // told otherwise); events and sounds are always traced. A live panel that
+    // only wants the events keeps its frames free of trace entries.
+    void record_draws(bool on) { record_draws_ = on; }
+    // Null stops the observing. The observer must outlive its use.
+    void observe_module_time(const ModuleTimeObserver* observer) { observer_ = observer; }
+    const ContractBreaches& breaches() const { return breaches_; }
+    const LoadedModule& module() const { return *module_; }
+
+private:
+    static std::uint32_t VINDREL_CALL trigger_key_event(std::uint32_t event, std::uint32_t value);
+    static void VINDREL_CALL lookup_var(ModuleVar* var);
+    static void record_sound(const char* sound, std::uint32_t flags);
+    void refresh(ModuleVar& var) const;
+    // An element's callback, as draw() calls it for each element of the chain.
+    void draw_icon(const GaugeInstance& gauge, ElementInstance& element);
+    void draw_string(const GaugeInstance& gauge, ElementInstance& element);
+    void build(const GaugeHeader& header);
+
+    TokenTable tokens_;
+    std::unique_ptr<LoadedModule> module_;
+    std::vector<GaugeInstance> gauges_;
+    std::vector<TraceEntry> trace_;
+    ContractBreaches breaches_;
+    bool record_draws_ = true;
+    const ModuleTimeObserver* observer_ = nullptr;
+    bool in_element_callback_ = false;
+    bool in_mouse_handler_ = false;
+    static Panel* active_;
+};
+
+}  // namespace vindrel::host

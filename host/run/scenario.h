@@ -1,0 +1,110 @@
+// Scenarios: plain text, one command a line, '#' starts a comment. The
+// commands, as the runner's table has them (a test holds this list to it):
+//   set TOKEN VALUE         the token's 64-bit float (decimal, nan, inf, -inf)
+//   word TOKEN VALUE        the token's first four bytes (0x1850, 6224, or -1 as two's complement)
+//   click GAUGE X Y [HOLD]  a left click at a gauge-relative point, held for HOLD handler calls
+//   update [GAUGE ...]      the pre-update service of the named gauges, all when none is named
+//   draw [GAUGE ...]        pre-draw and every element callback of the named gauges
+//   cycle [N]               N times: update all, then draw all
+//   reload                  unload the module and load it fresh
+//   model on|off            the simulator model applies the module's events to the tokens,
+//                           and each cycle first advances its time by 1/18 s
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/panel/panel.h"
+#include "host/model/sim_model.h"
+
+namespace vindrel::host {
+
+struct ScenarioError {
+    int line = 0;
+    std::string reason;
+};
+
+// The module broke its contract with the host `count` times while a line ran.
+struct ScenarioBreach {
+    int line = 0;
+    const char* description = "";
+    int count = 0;
+};
+
+// A scenario file's whole text; false when it cannot be read.
+bool read_scenario_file(const std::string& path, std::string& text);
+
+// One command of the scenario language: its name, the arguments it takes as
+// its usage shows them, and how many. The runner's table of these, each row
+// with its handler, is the language: the usage errors, this file's command
+// list and the README's table are all checked against it.
+struct ScenarioCommand {
+    const char* name;
+    const char* arguments;  // "TOKEN VALUE"; empty for none
+    int min_arguments;
+    int max_arguments;  // any_count: no limit
+};
+inline constexpr int any_count = -1;
+
+// Every command, in the order of the table.
+std::vector<ScenarioCommand> scenario_commands();
+
+// "set TOKEN VALUE": the form a line of the command takes.
+std::string command_form(const ScenarioCommand& command);
+
+class ScenarioRunner {
+public:
+    using PanelLoader = std::function<std::unique_ptr<Panel>(std::string& error)>;
+
+    ScenarioRunner(std::unique_ptr<Panel> panel, PanelLoader reload, std::ostream& trace);
+
+    // Runs one line; the trace of what it did goes out before it returns.
+    // Returns false, with `reason` set, for a line that is not a valid command.
+    bool run_line(std::string_view line, std::string& reason);
+
+    // Runs a whole text, stopping at the first bad line.
+    bool run_text(std::string_view text, ScenarioError& error);
+
+    // Each breach of the host contract, in order, under the line of the text
+    // it happened in (0 for a line run on its own).
+    const std::vector<ScenarioBreach>& breaches() const { return breaches_; }
+
+    Panel& panel() { return *panel_; }
+
+private:
+    using Arguments = std::span<const std::string_view>;
+    struct Row;
+    static const Row commands_[];
+    friend std::vector<ScenarioCommand> scenario_commands();
+
+    bool run_command(std::string_view line, std::string& reason);
+    void flush_trace();
+    void note_breaches();
+    // The gauges a line names, or every gauge when it names none.
+    bool gauges_named(Arguments names, std::vector<GaugeInstance*>& gauges, std::string& reason);
+
+    // The handlers: each does its command once the loop has checked the count.
+    bool set_value(Arguments args, std::string& reason);
+    bool set_word(Arguments args, std::string& reason);
+    bool click(Arguments args, std::string& reason);
+    bool update(Arguments args, std::string& reason);
+    bool draw(Arguments args, std::string& reason);
+    bool cycle(Arguments args, std::string& reason);
+    bool reload(Arguments args, std::string& reason);
+    bool switch_model(Arguments args, std::string& reason);
+
+    std::unique_ptr<Panel> panel_;
+    std::unique_ptr<SimModel> model_;  // null while the model is off
+    PanelLoader reload_;
+    std::ostream& trace_;
+    int line_ = 0;
+    ContractBreaches noted_;  // of the current panel, already in breaches_
+    std::vector<ScenarioBreach> breaches_;
+};
+
+}  // namespace vindrel::host

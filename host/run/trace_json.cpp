@@ -1,0 +1,73 @@
+#include "host/run/trace_json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vindrel::host {
+
+std::string hex(std::uint32_t value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    std::string text = "0x";
+    for (const char* c = digits; c != end; ++c)
+        text += static_cast<char>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+    return text;
+}
+
+std::string json_number(double value)
+{
+    if (std::isnan(value))
+        return "\"nan\"";
+    if (std::isinf(value))
+        return value > 0 ? "\"inf\"" : "\"-inf\"";
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+std::string json_string(const std::string& text)
+{
+    static const char hex_digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            out += "\\u00";
+            out += hex_digits[c >> 4];
+            out += hex_digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string to_json_line(const TraceEntry& entry)
+{
+    struct Writer {
+        std::string operator()(const EventSent& e) const
+        {
+            return "{\"event\": \"" + hex(e.event) + "\", \"value\": " + std::to_string(e.value) + "}";
+        }
+        std::string operator()(const SoundStarted& s) const
+        {
+            return "{\"sound\": " + json_string(s.sound) + ", \"flags\": \"" + hex(s.flags) + "\"}";
+        }
+        std::string operator()(const PictureDrawn& p) const
+        {
+            return "{\"gauge\": " + json_string(p.gauge) + ", \"element\": " + std::to_string(p.element) +
+                   ", \"picture\": " + json_number(p.picture) + "}";
+        }
+        std::string operator()(const TextDrawn& t) const
+        {
+            return "{\"gauge\": " + json_string(t.gauge) + ", \"element\": " + std::to_string(t.element) +
+                   ", \"text\": " + json_string(t.text) + "}";
+        }
+    };
+    return std::visit(Writer{}, entry);
+}
+
+}  // namespace vindrel::host

@@ -1,0 +1,254 @@
+// The scenario language as docs/host-contract.md defines it, run on the built
+// Vindrel.so: what each value form stores in a token, the lines refused and
+// why, the stop at a bad line, HOLD, the element numbers, and reload.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "host/run/scenario.h"
+#include "tests/support/case_name.h"
+
+namespace vindrel::host {
+namespace {
+
+using vindrel::test::RowName;
+
+std::uint64_t raw_of(double value)
+{
+    std::uint64_t raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    return raw;
+}
+
+std::unique_ptr<Panel> load_panel(std::string& error)
+{
+    auto module = LoadedModule::load(VINDREL_MODULE_PATH, error);
+    return module != nullptr ? std::make_unique<Panel>(std::move(module)) : nullptr;
+}
+
+class ScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        auto panel = load_panel(error);
+        ASSERT_NE(panel, nullptr) << error;
+        runner_ = std::make_unique<ScenarioRunner>(std::move(panel), load_panel, trace_);
+    }
+
+    // Runs a text that must be good; returns its trace and clears it.
+    std::string run(const std::string& text)
+    {
+        ScenarioError error;
+        EXPECT_TRUE(runner_->run_text(text, error)) << "line " << error.line << ": " << error.reason;
+        return take();
+    }
+    std::string take()
+    {
+        std::string out = trace_.str();
+        trace_.str("");
+        return out;
+    }
+    // A token's eight bytes as the host holds them.
+    std::uint64_t raw(std::uint32_t token)
+    {
+        const double value = runner_->panel().tokens().value(token);
+        return raw_of(value);
+    }
+
+    std::ostringstream trace_;
+    std::unique_ptr<ScenarioRunner> runner_;
+};
+
+// ---------------------------------------------------------------------------
+// Good lines: what they leave in a token's eight bytes.
+
+struct ValueCase {
+    const char* name;
+    const char* text;
+    std::uint32_t token;
+    std::uint64_t raw;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.text << ")";
+}
+
+const ValueCase value_cases[] = {
+    {"decimal", "set 350 0.05859375", 350, raw_of(0.05859375)},
+    {"hex token", "set 0x15E -2.5", 350, raw_of(-2.5)},
+    {"hex token upper case prefix", "set 0X15e 3", 350, raw_of(3)},
+    {"leading zeros stay decimal", "set 010 1", 10, raw_of(1)},
+    {"exponent", "set 5 1.5e3", 5, raw_of(1500)},
+    {"plus sign", "set 5 +2", 5, raw_of(2)},
+    {"bare fraction", "set 5 .5", 5, raw_of(0.5)},
+    {"smallest denormal", "set 5 4.9e-324", 5, 1},
+    {"nan is the quiet nan", "set 5 nan", 5, 0x7FF8000000000000ull},
+    {"inf", "set 5 inf", 5, raw_of(std::numeric_limits<double>::infinity())},
+    {"plus inf", "set 5 +inf", 5, raw_of(std::numeric_limits<double>::infinity())},
+    {"minus inf", "set 5 -inf", 5, raw_of(-std::numeric_limits<double>::infinity())},
+    {"minus zero", "set 5 -0", 5, 0x8000000000000000ull},
+    {"word clears the upper four bytes", "set 38 1.5\nword 38 0x1200", 38, 0x1200},
+    {"word in decimal", "word 38 4608", 38, 0x1200},
+    {"negative word is its two's complement", "word 355 -1", 355, 0xFFFFFFFFull},
+    {"lowest word", "word 355 -2147483648", 355, 0x80000000ull},
+    {"highest word", "word 355 0xFFFFFFFF", 355, 0xFFFFFFFFull},
+    {"comment tabs and carriage return", "\tset 5 7 # the rest is ignored\r", 5, raw_of(7)},
+    {"never set reads 0", "", 12345, 0},
+};
+
+class ScenarioValue : public ScenarioTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ScenarioValue, StoresTheseBytes)
+{
+    const ValueCase& c = GetParam();
+    run(c.text);
+    EXPECT_EQ(raw(c.token), c.raw) << std::hex << raw(c.token);
+}
+
+INSTANTIATE_TEST_SUITE_P(scenario, ScenarioValue, ::testing::ValuesIn(value_cases), RowName());
+
+// ---------------------------------------------------------------------------
+// Bad lines: refused with a reason, after the trace of the lines before.
+
+struct BadCase {
+    const char* name;
+    const char* line;
+    const char* reason;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.line << ")";
+}
+
+const BadCase bad_cases[] = {
+    {"hold of 0", "click AP 230 60 0", "bad hold \"0\" (1 to 100000)"},
+    {"hold past the limit", "click AP 230 60 100001", "bad hold \"100001\" (1 to 100000)"},
+    {"token past 32 bits", "set 4294967296 1", "bad token \"4294967296\""},
+    {"negative token", "set -1 1", "bad token \"-1\""},
+    {"token with a plus", "set +5 1", "bad token \"+5\""},
+    {"hex value", "set 5 0x10", "bad value \"0x10\""},
+    {"value past the double range", "set 5 1e400", "bad value \"1e400\""},
+    {"value below the denormals", "set 5 1e-400", "bad value \"1e-400\""},
+    {"two signs", "set 5 +-1", "bad value \"+-1\""},
+    {"nan spelled otherwise", "set 5 NaN", "bad value \"NaN\""},
+    {"infinity spelled out", "set 5 Infinity", "bad value \"Infinity\""},
+    {"word below the int range", "word 5 -2147483649", "bad word \"-2147483649\""},
+    {"word past 32 bits", "word 5 4294967296", "bad word \"4294967296\""},
+    {"word of a float", "word 5 1.5", "bad word \"1.5\""},
+    {"set without a value", "set 5", "set takes TOKEN VALUE"},
+    {"click without a point", "click AP 1", "click takes GAUGE X Y [HOLD]"},
+    {"click point past 32 bits", "click AP 2147483648 0", "bad point \"2147483648\" \"0\""},
+    {"unknown gauge", "update Radar", "unknown gauge \"Radar\""},
+    {"gauge names are case sensitive", "draw ap", "unknown gauge \"ap\""},
+    {"unknown command", "jump 3", "unknown command \"jump\""},
+    {"cycle past the limit", "cycle 100000001", "bad count \"100000001\""},
+    {"cycle of two counts", "cycle 1 2", "cycle takes [N]"},
+    {"negative cycle", "cycle -1", "bad count \"-1\""},
+    {"reload with an argument", "reload now", "reload takes no arguments"},
+    {"model neither on nor off", "model maybe", "model takes on or off"},
+};
+
+class ScenarioBadLine : public ScenarioTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ScenarioBadLine, StopsTheRunAtItsLineAndSaysWhy)
+{
+    const BadCase& c = GetParam();
+    ScenarioError error;
+    EXPECT_FALSE(runner_->run_text(std::string("set 773 1\ncycle\n") + c.line + "\ncycle\n", error));
+    EXPECT_EQ(error.line, 3);
+    EXPECT_EQ(error.reason, c.reason);
+    // The first cycle's trace went out, and the cycle after the bad line never ran.
+    const std::string before_the_bad_line = take();
+    const std::string one_cycle = run("reload\nset 773 1\ncycle\n");
+    EXPECT_FALSE(one_cycle.empty());
+    EXPECT_EQ(before_the_bad_line, one_cycle);
+}
+
+INSTANTIATE_TEST_SUITE_P(scenario, ScenarioBadLine, ::testing::ValuesIn(bad_cases), RowName());
+
+// ---------------------------------------------------------------------------
+// Clicks, element numbers, reload.
+
+int count_of(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// HOLD is the number of handler calls while the button stays down, honoured
+// only by a repeating rectangle; any other is called once.
+TEST_F(ScenarioTest, HoldIsTheNumberOfCallsOfARepeatingHandler)
+{
+    const std::string com1_fraction_up = "\"event\": \"0x10067\"";
+    EXPECT_EQ(count_of(run("click NavCom1 110 56 3"), com1_fraction_up), 3) << "the fraction knob repeats";
+    EXPECT_EQ(count_of(run("click NavCom1 110 56"), com1_fraction_up), 1);
+    EXPECT_EQ(count_of(run("click NavCom1 65 66 5"), "\"event\""), 1) << "STBY does not repeat";
+    EXPECT_EQ(run("click NavCom1 150 85 5"), "") << "between rectangles nothing is called";
+}
+
+// The element numbers of the trace, in order.
+std::vector<int> traced_elements(const std::string& trace)
+{
+    std::vector<int> numbers;
+    const std::string key = "\"element\": ";
+    for (auto at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
+        numbers.push_back(std::stoi(trace.substr(at + key.size())));
+    return numbers;
+}
+
+// An element's number is its place in the chain, counted from 1 at the root;
+// static images count but are never traced (they have no callback), so every
+// icon and string appears once a draw, in chain order.
+TEST_F(ScenarioTest, ElementNumbersCountTheWholeChainStaticImagesIncluded)
+{
+    run("set 773 1\ncycle\n");
+    for (const GaugeInstance& gauge : runner_->panel().gauges()) {
+        SCOPED_TRACE(gauge.name);
+        std::vector<int> with_callbacks;
+        int number = 0;
+        for (const ElementInstance& element : gauge.elements) {
+            ++number;
+            if (element.record->kind != ElementKind::static_image)
+                with_callbacks.push_back(number);
+        }
+        ASSERT_EQ(gauge.elements.front().record->kind, ElementKind::static_image) << "the root is the background";
+        EXPECT_EQ(traced_elements(run("draw " + gauge.name)), with_callbacks);
+    }
+}
+
+// reload: the module unloaded and loaded afresh, and every token back to 0,
+// so what follows draws as on the first load.
+TEST_F(ScenarioTest, ReloadStartsTheModuleAndEveryTokenAtZero)
+{
+    const std::string first_load = run("set 773 1\ncycle\n");
+    const std::string adf_off = run("word 16 0x0350\ndraw ADF\n");
+    const std::string adf_on = run("click ADF 215 50\ndraw ADF\n");
+    ASSERT_NE(adf_on, adf_off) << "the ADF switched on draws otherwise";
+    run("reload");
+    EXPECT_EQ(raw(16), 0u);
+    EXPECT_EQ(raw(773), 0u);
+    EXPECT_EQ(run("set 773 1\ncycle\n"), first_load);
+}
+
+// The simulator model survives a reload: it stays on and its clock goes on
+// counting from the token, which the reload set back to 0.
+TEST_F(ScenarioTest, ReloadKeepsTheModelOn)
+{
+    run("model on\ncycle 3\n");
+    EXPECT_EQ(runner_->panel().tokens().value(1), 3.0);
+    run("reload\ncycle\n");
+    EXPECT_EQ(runner_->panel().tokens().value(1), 1.0);
+    run("model off\ncycle\n");
+    EXPECT_EQ(runner_->panel().tokens().value(1), 1.0) << "no clock without the model";
+}
+
+}  // namespace
+}  // namespace vindrel::host

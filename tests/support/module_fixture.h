@@ -1,0 +1,104 @@
+// The module linked into the test program, driven through the panel host, so
+// a test can set the module's flags directly and watch what the gauges do.
+// Each test runs in a process of its own (ctest), so state starts as at load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/flags.h"
+#include "common/module_vars.h"
+#include "host/panel/panel.h"
+#include "host/run/trace_json.h"
+#include "module/exports.h"
+
+namespace vindrel::test {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// A good table and a bad one, run through the same test body.
+template <class Row>
+using Tables = std::initializer_list<std::span<const Row>>;
+
+// Trace lines as the host writes them, for the traces tests expect.
+inline std::string event_line(std::uint32_t event)
+{
+    return host::to_json_line(host::EventSent{event, 0});
+}
+
+inline std::string sound_line(const char* sound)
+{
+    return host::to_json_line(host::SoundStarted{sound, 0x20001});
+}
+
+inline const std::string click2 = sound_line("sound\\click2.wav");
+inline const std::string click4 = sound_line("sound\\click4.wav");
+inline const std::string click2_upper = sound_line("sound\\CLICK2.WAV");
+inline const std::string click3 = sound_line("sound\\click3.wav");
+
+using Trace = std::vector<std::string>;
+
+class ModuleTest : public ::testing::Test {
+protected:
+    ModuleTest() : panel_(host::LoadedModule::linked(Linkage, ImportTable)) {}
+
+    // Every test of the module also holds it to the host contract: no text
+    // past its buffer, no result other than 0, no service out of place.
+    void TearDown() override
+    {
+        for (const host::BreachKind& kind : host::breach_kinds) {
+            if (kind.count != excused_) {
+                EXPECT_EQ(panel_.breaches().*kind.count, 0) << kind.description;
+            }
+        }
+    }
+
+    // The one counter a test may excuse, saying why.
+    int host::ContractBreaches::*excused_ = nullptr;
+
+    host::GaugeInstance& gauge(const std::string& name)
+    {
+        host::GaugeInstance* found = panel_.find_gauge(name);
+        if (found == nullptr)
+            ADD_FAILURE() << "no gauge " << name;
+        return *found;
+    }
+    void update(const std::string& name) { panel_.update(gauge(name)); }
+    void draw(const std::string& name) { panel_.draw(gauge(name)); }
+    void click(const std::string& name, int x, int y, int hold = 1) { panel_.click(gauge(name), x, y, hold); }
+    void set(std::uint32_t token, double value) { panel_.tokens().set_value(token, value); }
+    void set_word(std::uint32_t token, std::uint32_t word) { panel_.tokens().set_word(token, word); }
+
+    // What the module did since the last call, as trace lines.
+    std::vector<std::string> trace()
+    {
+        std::vector<std::string> lines;
+        for (const host::TraceEntry& entry : panel_.take_trace())
+            lines.push_back(host::to_json_line(entry));
+        return lines;
+    }
+
+    // Draws a gauge and returns element `number`'s picture or text.
+    double picture(const std::string& name, int number)
+    {
+        draw(name);
+        trace();
+        return gauge(name).elements.at(number - 1).picture;
+    }
+    std::string text(const std::string& name, int number)
+    {
+        draw(name);
+        trace();
+        return gauge(name).elements.at(number - 1).text.get();
+    }
+
+    host::Panel panel_;
+};
+
+}  // namespace vindrel::test
