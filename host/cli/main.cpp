@@ -1,5 +1,6 @@
 // vindrel-host: loads a Vindrel module as the simulator would and drives it.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "host/panel/fpu_setting.h"
+#include "host/panel_cfg/placements.h"
 #include "host/parse/numbers.h"
 #include "host/run/readout_sweep.h"
 #include "host/run/scenario.h"
@@ -130,6 +132,24 @@ ScenarioRunner::PanelLoader reloader(const HostOptions& host)
     return [&host](std::string& e) { return load_panel(host, e); };
 }
 
+// The panel command's files, relative to the scenario's own folder, judged
+// against the module by its file name (Vindrel for Vindrel.gau).
+ScenarioRunner::PanelReader panel_reader(const HostOptions& host, const std::string& scenario_file)
+{
+    const std::filesystem::path folder = std::filesystem::path(scenario_file).parent_path();
+    return [folder, &host](const std::string& file, int window, const std::vector<std::string>& gauges,
+                           std::vector<std::string>& placed, std::string& error) {
+        const std::filesystem::path written(file);
+        panel_cfg::GaugeFile ours;
+        ours.name = std::filesystem::path(host.module_path).stem().string();
+        ours.path = host.module_path;
+        for (const std::string& name : gauges)
+            ours.gauges.push_back({name, {}});
+        const std::string path = written.is_absolute() ? file : (folder / written).string();
+        return panel_cfg::placed_gauge_names(path, ours, window, placed, error);
+    };
+}
+
 // Each scenario on a fresh load, its trace after the one before.
 int run(const HostOptions& host, const std::vector<std::string>& files)
 {
@@ -147,6 +167,7 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
             return exit_failure;
         }
         ScenarioRunner runner(std::move(panel), reloader(host), std::cout);
+        runner.read_panels_with(panel_reader(host, file));
         ScenarioError bad;
         const bool ok = runner.run_text(text, bad);
         std::cout.flush();
