@@ -15,6 +15,7 @@
 #include "host/run/soak.h"
 #if defined(VINDREL_WITH_RENDER)
 #include "host/panel_cfg/check_command.h"
+#include "host/panel_cfg/window_scene.h"
 #include "host/render/render.h"
 #endif
 #if defined(VINDREL_WITH_SERVE)
@@ -42,6 +43,8 @@ const char usage[] =
 #if defined(VINDREL_WITH_RENDER)
     "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
     "                    [--scale N] --out FILE.png\n"
+    "       vindrel-host [--module PATH] [--resources DIR] render --panel PANEL.CFG [--window N]\n"
+    "                    [--scenario FILE] [--scale N] --out FILE.png\n"
     "       vindrel-host [--module PATH] [--resources DIR] check PANEL.CFG\n"
 #endif
 #if defined(VINDREL_WITH_SERVE)
@@ -53,7 +56,8 @@ const char usage[] =
     "  readouts      every readout over a fixed sweep of inputs: a line per family, \"name inputs hash\"\n"
     "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
 #if defined(VINDREL_WITH_RENDER)
-    "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
+    "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario; with --panel,\n"
+    "                a window of that panel.cfg (the first, or WindowN) with every instance at its place and size\n"
     "  check         judge a panel.cfg's windows and placements of the module's gauges; exit 0 clean,\n"
     "                1 problems found, 2 the file or the module cannot be read\n"
 #endif
@@ -199,9 +203,12 @@ int readouts_command(const HostOptions& host)
 constexpr int max_scale = 8;
 
 struct RenderOptions {
-    std::string scenario, gauge, out;
+    std::string scenario, gauge, out, panel;
     int scale = 1;
+    std::optional<int> window;
 };
+
+constexpr int max_window_number = 99;
 
 // render's options; an exit status where they are wrong.
 std::optional<int> read_render_options(const std::vector<std::string>& args, RenderOptions& options)
@@ -218,6 +225,15 @@ std::optional<int> read_render_options(const std::vector<std::string>& args, Ren
             options.gauge = value;
         } else if (args[i] == "--out") {
             options.out = value;
+        } else if (args[i] == "--panel") {
+            options.panel = value;
+        } else if (args[i] == "--window") {
+            const auto parsed = parse_integer(value, 0, max_window_number);
+            if (!parsed) {
+                std::cerr << "vindrel-host: --window takes 0 to " << max_window_number << " (WindowNN's number)\n";
+                return exit_usage;
+            }
+            options.window = static_cast<int>(*parsed);
         } else if (args[i] == "--scale") {
             const auto parsed = parse_integer(value, 1, max_scale);
             if (!parsed) {
@@ -234,7 +250,58 @@ std::optional<int> read_render_options(const std::vector<std::string>& args, Ren
         std::cerr << "vindrel-host: render needs --out FILE.png\n";
         return exit_usage;
     }
+    if (options.panel.empty() && options.window) {
+        std::cerr << "vindrel-host: --window picks a window of --panel PANEL.CFG\n";
+        return exit_usage;
+    }
+    if (!options.panel.empty() && !options.gauge.empty()) {
+        std::cerr << "vindrel-host: --gauge draws a gauge of the stack; with --panel, a window is drawn\n";
+        return exit_usage;
+    }
     return std::nullopt;
+}
+
+// The panel.cfg of render --panel, read and judged against the loaded module,
+// and its instances placed in the runner's panel: every window's, so the
+// cycle runs as in the simulator, whichever window is drawn.
+struct RenderedPanel {
+    panel_cfg::PanelFile file;
+    panel_cfg::GaugeFile ours;
+    panel_cfg::CheckReport report;
+    std::vector<panel_cfg::WindowPlacements> windows;
+    std::size_t picked = 0;
+};
+
+bool place_render_panel(const RenderOptions& options, const BitmapLibrary& bitmaps, ScenarioRunner& runner,
+                        RenderedPanel& out, std::string& error)
+{
+    const auto bytes = panel_cfg::read_panel_cfg_bytes(options.panel, error);
+    if (!bytes)
+        return false;
+    out.file = panel_cfg::read_panel_cfg(*bytes);
+    out.ours = panel_cfg::module_gauge_file(runner.panel(), bitmaps);
+    out.report = panel_cfg::check_panel(out.file, out.ours, std::filesystem::path(options.panel).parent_path());
+    auto windows = panel_cfg::window_placements(out.report, panel_cfg::every_window, options.panel, error);
+    if (!windows)
+        return false;
+    out.windows = std::move(*windows);
+    if (out.windows.empty()) {
+        error = options.panel + ": the window titles reach no window";
+        return false;
+    }
+    out.picked = out.windows.size();
+    for (std::size_t i = 0; i < out.windows.size(); ++i) {
+        if (!options.window || out.windows[i].window->window->number == *options.window) {
+            out.picked = i;
+            break;
+        }
+    }
+    if (out.picked == out.windows.size()) {
+        // The same words as the scenario's panel command.
+        panel_cfg::window_placements(out.report, *options.window, options.panel, error);
+        return false;
+    }
+    return runner.place(panel_cfg::instance_names(out.windows), error);
 }
 
 int render_command(const HostOptions& host, const std::string& resource_dir, const std::vector<std::string>& args)
@@ -253,6 +320,13 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     }
     std::ostringstream discarded;
     ScenarioRunner runner(std::move(panel), reloader(host), discarded);
+    if (!scenario.empty())
+        runner.read_panels_with(panel_reader(host, scenario));
+    RenderedPanel placed;
+    if (!options.panel.empty() && !place_render_panel(options, *bitmaps, runner, placed, error)) {
+        std::cerr << "vindrel-host: " << error << "\n";
+        return exit_failure;
+    }
     if (!scenario.empty()) {
         std::string text;
         if (!read_scenario_file(scenario, text)) {
@@ -268,7 +342,22 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     // A frame: every gauge drawn once more, as the panel does each time it paints.
     std::string unused;
     runner.run_line("draw", unused);
-    auto canvas = render(runner.panel(), options.gauge, *bitmaps, *font, options.scale, error);
+    std::unique_ptr<Canvas> canvas;
+    if (options.panel.empty()) {
+        canvas = render(runner.panel(), options.gauge, *bitmaps, *font, options.scale, error);
+    } else {
+        std::optional<DibImage> background;
+        std::vector<std::string> notes;
+        const auto scene = panel_cfg::window_scene(placed.windows, placed.picked, runner.panel(),
+                                                   std::filesystem::path(options.panel).parent_path(), options.scale,
+                                                   background, notes, error);
+        for (const std::string& note : notes)
+            std::cerr << "vindrel-host: " << options.panel << ": " << note << "\n";
+        if (scene)
+            canvas = std::make_unique<Canvas>(StackRenderer::make_scene(*scene, *bitmaps, *font)->draw());
+        else
+            error = options.panel + ": " + error;
+    }
     if (canvas == nullptr || !write_png(*canvas, options.out, error)) {
         std::cerr << "vindrel-host: " << error << "\n";
         return exit_failure;

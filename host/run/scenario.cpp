@@ -415,9 +415,18 @@ bool ScenarioRunner::place_panel(Arguments args, std::string& reason)
     std::vector<std::string> placed;
     if (!read_panel_(std::string(args[0]), static_cast<int>(window), names, placed, reason))
         return false;
-    if (!panel_->place(placed, reason))
+    return place(std::move(placed), reason);
+}
+
+bool ScenarioRunner::place(std::vector<std::string> names, std::string& reason)
+{
+    if (panel_ == nullptr) {
+        reason = "no module is loaded";
         return false;
-    placed_ = std::move(placed);
+    }
+    if (!panel_->place(names, reason))
+        return false;
+    placed_ = std::move(names);
     placed_by_panel_ = true;
     return true;
 }

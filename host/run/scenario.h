@@ -89,6 +89,9 @@ public:
 
     // Where the panel command reads its files; without one it fails.
     void read_panels_with(PanelReader reader) { read_panel_ = std::move(reader); }
+    // What the panel command does with the names it read: the panel's
+    // instances built afresh, and built again after each reload.
+    bool place(std::vector<std::string> names, std::string& reason);
 
 private:
     using Arguments = std::span<const std::string_view>;
