@@ -261,49 +261,6 @@ std::optional<int> read_render_options(const std::vector<std::string>& args, Ren
     return std::nullopt;
 }
 
-// The panel.cfg of render --panel, read and judged against the loaded module,
-// and its instances placed in the runner's panel: every window's, so the
-// cycle runs as in the simulator, whichever window is drawn.
-struct RenderedPanel {
-    panel_cfg::PanelFile file;
-    panel_cfg::GaugeFile ours;
-    panel_cfg::CheckReport report;
-    std::vector<panel_cfg::WindowPlacements> windows;
-    std::size_t picked = 0;
-};
-
-bool place_render_panel(const RenderOptions& options, const BitmapLibrary& bitmaps, ScenarioRunner& runner,
-                        RenderedPanel& out, std::string& error)
-{
-    const auto bytes = panel_cfg::read_panel_cfg_bytes(options.panel, error);
-    if (!bytes)
-        return false;
-    out.file = panel_cfg::read_panel_cfg(*bytes);
-    out.ours = panel_cfg::module_gauge_file(runner.panel(), bitmaps);
-    out.report = panel_cfg::check_panel(out.file, out.ours, std::filesystem::path(options.panel).parent_path());
-    auto windows = panel_cfg::window_placements(out.report, panel_cfg::every_window, options.panel, error);
-    if (!windows)
-        return false;
-    out.windows = std::move(*windows);
-    if (out.windows.empty()) {
-        error = options.panel + ": the window titles reach no window";
-        return false;
-    }
-    out.picked = out.windows.size();
-    for (std::size_t i = 0; i < out.windows.size(); ++i) {
-        if (!options.window || out.windows[i].window->window->number == *options.window) {
-            out.picked = i;
-            break;
-        }
-    }
-    if (out.picked == out.windows.size()) {
-        // The same words as the scenario's panel command.
-        panel_cfg::window_placements(out.report, *options.window, options.panel, error);
-        return false;
-    }
-    return runner.place(panel_cfg::instance_names(out.windows), error);
-}
-
 int render_command(const HostOptions& host, const std::string& resource_dir, const std::vector<std::string>& args)
 {
     RenderOptions options;
@@ -322,8 +279,9 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     ScenarioRunner runner(std::move(panel), reloader(host), discarded);
     if (!scenario.empty())
         runner.read_panels_with(panel_reader(host, scenario));
-    RenderedPanel placed;
-    if (!options.panel.empty() && !place_render_panel(options, *bitmaps, runner, placed, error)) {
+    panel_cfg::PlacedPanelFile placed;
+    if (!options.panel.empty() &&
+        !panel_cfg::place_panel_file(options.panel, options.window, *bitmaps, runner, placed, error)) {
         std::cerr << "vindrel-host: " << error << "\n";
         return exit_failure;
     }

@@ -24,11 +24,12 @@ std::optional<std::vector<WindowPlacements>> window_placements(const CheckReport
             }
             if (gauge.known == nullptr) {
                 // The check's own words for the line: the unknown name and its nearest.
-                error = label + ":" + std::to_string(gauge.line->line) + ": ";
+                std::string said;
                 for (const Problem& problem : report.problems) {
                     if (problem.line == gauge.line->line && problem.severity == Severity::error)
-                        error += ansi_to_utf8(problem.message);
+                        said += (said.empty() ? "" : "; ") + ansi_to_utf8(problem.message);
                 }
+                error = label + ":" + std::to_string(gauge.line->line) + ": " + said;
                 return std::nullopt;
             }
             placements.ours.push_back(&gauge);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "host/panel_cfg/bitmap_file.h"
+#include "host/panel_cfg/check_command.h"
 #include "host/pe/dib.h"
 
 namespace vindrel::host::panel_cfg {
@@ -38,6 +39,35 @@ std::optional<DibImage> read_background(const Window& window, const std::filesys
 }
 
 }  // namespace
+
+bool place_panel_file(const std::string& path, std::optional<int> window, const BitmapLibrary& bitmaps,
+                      ScenarioRunner& runner, PlacedPanelFile& out, std::string& error)
+{
+    const auto bytes = read_panel_cfg_bytes(path, error);
+    if (!bytes)
+        return false;
+    out.file = read_panel_cfg(*bytes);
+    out.ours = module_gauge_file(runner.panel(), bitmaps);
+    out.report = check_panel(out.file, out.ours, std::filesystem::path(path).parent_path());
+    auto windows = window_placements(out.report, every_window, path, error);
+    if (!windows)
+        return false;
+    out.windows = std::move(*windows);
+    if (out.windows.empty()) {
+        error = path + ": the window titles reach no window";
+        return false;
+    }
+    out.picked = out.windows.size();
+    for (std::size_t i = 0; i < out.windows.size() && out.picked == out.windows.size(); ++i) {
+        if (!window || out.windows[i].window->window->number == *window)
+            out.picked = i;
+    }
+    if (out.picked == out.windows.size()) {
+        window_placements(out.report, *window, path, error);  // for its words
+        return false;
+    }
+    return runner.place(instance_names(out.windows), error);
+}
 
 std::vector<std::string> instance_names(const std::vector<WindowPlacements>& windows)
 {

@@ -11,6 +11,7 @@
 #include "host/panel/panel.h"
 #include "host/panel_cfg/placements.h"
 #include "host/render/render.h"
+#include "host/run/scenario.h"
 
 namespace vindrel::host::panel_cfg {
 
@@ -23,6 +24,27 @@ inline constexpr int unknown_gauge_units = 40;
 // The colour of a window that has neither a background bitmap nor a colour:
 // the stack's panel grey, where the simulator would show the outside view.
 inline constexpr Rgb no_background_colour = {44, 46, 50};
+
+// A panel.cfg read and judged against a runner's module, its instances
+// placed in the runner's panel: every window's, so that the cycle runs as in
+// the simulator whichever window is drawn. The report points into `file`
+// and `ours`, so this stays where place_panel_file filled it.
+struct PlacedPanelFile {
+    PanelFile file;
+    GaugeFile ours;
+    CheckReport report;
+    std::vector<WindowPlacements> windows;  // every window the titles reach
+    std::size_t picked = 0;                 // the window asked for, else the first
+    PlacedPanelFile() = default;
+    PlacedPanelFile(const PlacedPanelFile&) = delete;
+    PlacedPanelFile& operator=(const PlacedPanelFile&) = delete;
+};
+
+// False, with `error` in the words of the scenario's panel command, where
+// the file cannot be read, names a gauge the module does not have, or
+// `window` is not one the titles reach.
+bool place_panel_file(const std::string& path, std::optional<int> window, const BitmapLibrary& bitmaps,
+                      ScenarioRunner& runner, PlacedPanelFile& out, std::string& error);
 
 // The scene of windows[picked], scaled by `scale` (canvas pixels per design
 // unit). `panel`'s gauges are the instances instance_names(windows) placed,
