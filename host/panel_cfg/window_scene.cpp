@@ -94,8 +94,9 @@ std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& wind
     std::size_t first = 0;
     for (std::size_t i = 0; i < picked; ++i)
         first += windows[i].ours.size();
+    const std::string replaced = "the scenario's panel command placed other instances than the panel.cfg does";
     if (panel.gauges().size() < first + placements.ours.size()) {
-        error = "the panel's instances are not those of the panel.cfg";
+        error = replaced;
         return std::nullopt;
     }
     PanelScene scene;
@@ -105,6 +106,14 @@ std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& wind
         for (const CheckedGauge* gauge : placements.ours)
             design.height = std::max(design.height, gauge->line->y + gauge->placed.height);
         design.height = std::max(design.height, 1);
+    }
+    const long long pixels = static_cast<long long>(design.width) * scale * design.height * scale;
+    if (pixels > max_scene_pixels) {
+        error = "[" + window.name + "] at " + std::to_string(design.width) + "x" + std::to_string(design.height) +
+                (scale > 1 ? " times " + std::to_string(scale) : std::string()) + " would be " +
+                std::to_string(pixels) + " pixels, more than the " + std::to_string(max_scene_pixels) +
+                " a picture may have";
+        return std::nullopt;
     }
     scene.size = {design.width * scale, design.height * scale};
     scene.colour = no_background_colour;
@@ -126,7 +135,7 @@ std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& wind
         const CheckedGauge& gauge = *placements.ours[i];
         const GaugeInstance& instance = panel.gauges()[first + i];
         if (instance.name != gauge.known->name) {
-            error = "the panel's instances are not those of the panel.cfg";
+            error = replaced;
             return std::nullopt;
         }
         scene.instances.push_back({&instance, scaled_box(gauge.line->x, gauge.line->y, gauge.placed, scale)});

@@ -21,6 +21,10 @@ std::vector<std::string> instance_names(const std::vector<WindowPlacements>& win
 // Other files' gauges are outlined in their box; without W and H their size
 // is their own and unknown here, so W by W, or this many units square.
 inline constexpr int unknown_gauge_units = 40;
+// A picture larger than this is refused rather than allocated: a design size
+// near the reader's limit, times --scale, would ask for gigabytes.
+inline constexpr long long max_scene_pixels = 64LL * 1024 * 1024;
+
 // The colour of a window that has neither a background bitmap nor a colour:
 // the stack's panel grey, where the simulator would show the outside view.
 inline constexpr Rgb no_background_colour = {44, 46, 50};
@@ -50,7 +54,7 @@ bool place_panel_file(const std::string& path, std::optional<int> window, const 
 // unit). `panel`'s gauges are the instances instance_names(windows) placed,
 // in that order; the background bitmap is decoded into `background`, which
 // must outlive the scene. Nothing, with `error` saying why, for a window
-// whose size nothing gives. A background that cannot be read is left out
+// whose size nothing gives or that would be larger than max_scene_pixels. A background that cannot be read is left out
 // with a note in `notes` (the check says more).
 std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& windows, std::size_t picked,
                                        const Panel& panel, const std::filesystem::path& folder, int scale,
