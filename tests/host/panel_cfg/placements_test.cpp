@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/panel_cfg/placements.h"
+#include "host/run/scenario.h"
 #include "tests/host/panel_cfg/scratch.h"
 
 namespace vindrel::host::panel_cfg {
@@ -99,6 +102,52 @@ TEST(PlacedGaugeNames, AFileThatCannotBeReadSaysSo)
     std::string error;
     EXPECT_FALSE(placed_gauge_names(fixture("missing.cfg"), vindrel_names(), every_window, names, error));
     EXPECT_NE(error.find("missing.cfg"), std::string::npos) << error;
+}
+
+// Each gauge's draw, after the same lines, on a fresh load of the built
+// module: as the module lists its gauges, or placed as `names` says.
+std::map<std::string, std::string> draws_after(const std::string& text, const std::vector<std::string>* names)
+{
+    std::string error;
+    auto module = LoadedModule::load(VINDREL_MODULE_PATH, error);
+    EXPECT_NE(module, nullptr) << error;
+    if (module == nullptr)
+        return {};
+    std::ostringstream trace;
+    ScenarioRunner runner(std::make_unique<Panel>(std::move(module)), nullptr, trace);
+    if (names != nullptr) {
+        EXPECT_TRUE(runner.place(*names, error)) << error;
+    }
+    ScenarioError bad;
+    EXPECT_TRUE(runner.run_text(text, bad)) << bad.line << ": " << bad.reason;
+    std::map<std::string, std::string> draws;
+    for (const char* gauge : {"Audio", "AP", "ADF", "DME", "NavCom1", "NavCom2", "OAT", "XPNR"}) {
+        trace.str("");
+        std::string reason;
+        EXPECT_TRUE(runner.run_line(std::string("draw ") + gauge, reason)) << reason;
+        draws[gauge] = trace.str();
+    }
+    return draws;
+}
+
+// The sample places every gauge once, in another order than the module's
+// list: each gauge's trace is byte for byte what it is without a panel.
+TEST(PlacedGaugeNames, APanelWithoutRepeatsTracesAsTheModulesOwnList)
+{
+    std::vector<std::string> names;
+    std::string error;
+    ASSERT_TRUE(placed_gauge_names(std::string(VINDREL_SOURCE_DIR) + "/docs/panel.cfg.sample", vindrel_names(),
+                                   every_window, names, error))
+        << error;
+    ASSERT_EQ(names.size(), 8u);
+    const std::string lines = "set 773 1\ncycle\nclick NavCom1 20 80\nclick ADF 215 50\nword 23 0x1850\ncycle\n";
+    const auto listed = draws_after(lines, nullptr);
+    const auto placed = draws_after(lines, &names);
+    for (const auto& [gauge, trace] : listed) {
+        SCOPED_TRACE(gauge);
+        EXPECT_FALSE(trace.empty());
+        EXPECT_EQ(placed.at(gauge), trace);
+    }
 }
 
 }  // namespace
