@@ -1,5 +1,6 @@
 // vindrel-host: loads a Vindrel module as the simulator would and drives it.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -7,12 +8,14 @@
 #include <vector>
 
 #include "host/panel/fpu_setting.h"
+#include "host/panel_cfg/placements.h"
 #include "host/parse/numbers.h"
 #include "host/run/readout_sweep.h"
 #include "host/run/scenario.h"
 #include "host/run/soak.h"
 #if defined(VINDREL_WITH_RENDER)
 #include "host/panel_cfg/check_command.h"
+#include "host/panel_cfg/window_scene.h"
 #include "host/render/render.h"
 #endif
 #if defined(VINDREL_WITH_SERVE)
@@ -40,6 +43,8 @@ const char usage[] =
 #if defined(VINDREL_WITH_RENDER)
     "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
     "                    [--scale N] --out FILE.png\n"
+    "       vindrel-host [--module PATH] [--resources DIR] render --panel PANEL.CFG [--window N]\n"
+    "                    [--scenario FILE] [--scale N] --out FILE.png\n"
     "       vindrel-host [--module PATH] [--resources DIR] check PANEL.CFG\n"
 #endif
 #if defined(VINDREL_WITH_SERVE)
@@ -51,7 +56,8 @@ const char usage[] =
     "  readouts      every readout over a fixed sweep of inputs: a line per family, \"name inputs hash\"\n"
     "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
 #if defined(VINDREL_WITH_RENDER)
-    "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario\n"
+    "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario; with --panel,\n"
+    "                a window of that panel.cfg (the first, or WindowN) with every instance at its place and size\n"
     "  check         judge a panel.cfg's windows and placements of the module's gauges; exit 0 clean,\n"
     "                1 problems found, 2 the file or the module cannot be read\n"
 #endif
@@ -130,6 +136,24 @@ ScenarioRunner::PanelLoader reloader(const HostOptions& host)
     return [&host](std::string& e) { return load_panel(host, e); };
 }
 
+// The panel command's files, relative to the scenario's own folder, judged
+// against the module by its file name (Vindrel for Vindrel.gau).
+ScenarioRunner::PanelReader panel_reader(const HostOptions& host, const std::string& scenario_file)
+{
+    const std::filesystem::path folder = std::filesystem::path(scenario_file).parent_path();
+    return [folder, &host](const std::string& file, int window, const std::vector<std::string>& gauges,
+                           std::vector<std::string>& placed, std::string& error) {
+        const std::filesystem::path written(file);
+        panel_cfg::GaugeFile ours;
+        ours.name = std::filesystem::path(host.module_path).stem().string();
+        ours.path = host.module_path;
+        for (const std::string& name : gauges)
+            ours.gauges.push_back({name, {}});
+        const std::string path = written.is_absolute() ? file : (folder / written).string();
+        return panel_cfg::placed_gauge_names(path, ours, window, placed, error);
+    };
+}
+
 // Each scenario on a fresh load, its trace after the one before.
 int run(const HostOptions& host, const std::vector<std::string>& files)
 {
@@ -147,6 +171,7 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
             return exit_failure;
         }
         ScenarioRunner runner(std::move(panel), reloader(host), std::cout);
+        runner.read_panels_with(panel_reader(host, file));
         ScenarioError bad;
         const bool ok = runner.run_text(text, bad);
         std::cout.flush();
@@ -178,9 +203,12 @@ int readouts_command(const HostOptions& host)
 constexpr int max_scale = 8;
 
 struct RenderOptions {
-    std::string scenario, gauge, out;
+    std::string scenario, gauge, out, panel;
     int scale = 1;
+    std::optional<int> window;
 };
+
+constexpr int max_window_number = 99;
 
 // render's options; an exit status where they are wrong.
 std::optional<int> read_render_options(const std::vector<std::string>& args, RenderOptions& options)
@@ -197,6 +225,15 @@ std::optional<int> read_render_options(const std::vector<std::string>& args, Ren
             options.gauge = value;
         } else if (args[i] == "--out") {
             options.out = value;
+        } else if (args[i] == "--panel") {
+            options.panel = value;
+        } else if (args[i] == "--window") {
+            const auto parsed = parse_integer(value, 0, max_window_number);
+            if (!parsed) {
+                std::cerr << "vindrel-host: --window takes 0 to " << max_window_number << " (WindowNN's number)\n";
+                return exit_usage;
+            }
+            options.window = static_cast<int>(*parsed);
         } else if (args[i] == "--scale") {
             const auto parsed = parse_integer(value, 1, max_scale);
             if (!parsed) {
@@ -211,6 +248,14 @@ std::optional<int> read_render_options(const std::vector<std::string>& args, Ren
     }
     if (options.out.empty()) {
         std::cerr << "vindrel-host: render needs --out FILE.png\n";
+        return exit_usage;
+    }
+    if (options.panel.empty() && options.window) {
+        std::cerr << "vindrel-host: --window picks a window of --panel PANEL.CFG\n";
+        return exit_usage;
+    }
+    if (!options.panel.empty() && !options.gauge.empty()) {
+        std::cerr << "vindrel-host: --gauge draws a gauge of the stack; with --panel, a window is drawn\n";
         return exit_usage;
     }
     return std::nullopt;
@@ -232,6 +277,14 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     }
     std::ostringstream discarded;
     ScenarioRunner runner(std::move(panel), reloader(host), discarded);
+    if (!scenario.empty())
+        runner.read_panels_with(panel_reader(host, scenario));
+    panel_cfg::PlacedPanelFile placed;
+    if (!options.panel.empty() &&
+        !panel_cfg::place_panel_file(options.panel, options.window, *bitmaps, runner, placed, error)) {
+        std::cerr << "vindrel-host: " << error << "\n";
+        return exit_failure;
+    }
     if (!scenario.empty()) {
         std::string text;
         if (!read_scenario_file(scenario, text)) {
@@ -247,7 +300,22 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     // A frame: every gauge drawn once more, as the panel does each time it paints.
     std::string unused;
     runner.run_line("draw", unused);
-    auto canvas = render(runner.panel(), options.gauge, *bitmaps, *font, options.scale, error);
+    std::unique_ptr<Canvas> canvas;
+    if (options.panel.empty()) {
+        canvas = render(runner.panel(), options.gauge, *bitmaps, *font, options.scale, error);
+    } else {
+        std::optional<DibImage> background;
+        std::vector<std::string> notes;
+        const auto scene = panel_cfg::window_scene(placed.windows, placed.picked, runner.panel(),
+                                                   std::filesystem::path(options.panel).parent_path(), options.scale,
+                                                   background, notes, error);
+        for (const std::string& note : notes)
+            std::cerr << "vindrel-host: " << options.panel << ": " << note << "\n";
+        if (scene)
+            canvas = std::make_unique<Canvas>(StackRenderer::make_scene(*scene, *bitmaps, *font)->draw());
+        else
+            error = options.panel + ": " + error;
+    }
     if (canvas == nullptr || !write_png(*canvas, options.out, error)) {
         std::cerr << "vindrel-host: " << error << "\n";
         return exit_failure;

@@ -45,7 +45,7 @@ Panel::Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* obs
         module_->linkage().module_init();
     }
     for (const GaugeHeader* const* header = module_->linkage().gauges; *header != nullptr; ++header)
-        build(**header);
+        gauges_.push_back(build(**header));
 }
 
 Panel::~Panel()
@@ -60,7 +60,9 @@ Panel::~Panel()
     }
 }
 
-void Panel::build(const GaugeHeader& header)
+// A string record points at the last built instance's buffer until a draw
+// points it at the instance being drawn, so it never points at freed memory.
+GaugeInstance Panel::build(const GaugeHeader& header)
 {
     GaugeInstance gauge;
     gauge.header = &header;
@@ -80,7 +82,39 @@ void Panel::build(const GaugeHeader& header)
         if (rect->kind == MouseRectKind::child)
             gauge.rects.push_back(rect);
     }
-    gauges_.push_back(std::move(gauge));
+    return gauge;
+}
+
+bool Panel::place(const std::vector<std::string>& names, std::string& error)
+{
+    // Every name is found before anything is built, so a refused list leaves
+    // the records pointing at the current instances' buffers.
+    std::vector<const GaugeHeader*> headers;
+    for (const std::string& name : names) {
+        const GaugeHeader* found = nullptr;
+        for (const GaugeHeader* const* header = module_->linkage().gauges; *header != nullptr; ++header) {
+            if (name == (*header)->name)
+                found = *header;
+        }
+        if (found == nullptr) {
+            error = "the module has no gauge \"" + name + "\"";
+            return false;
+        }
+        headers.push_back(found);
+    }
+    std::vector<GaugeInstance> placed;
+    std::map<std::string, int> count;
+    for (const GaugeHeader* header : headers) {
+        placed.push_back(build(*header));
+        placed.back().instance = ++count[placed.back().name];
+    }
+    // A gauge placed once keeps the name it has alone, so its traces read as they always have.
+    for (GaugeInstance& gauge : placed) {
+        if (count[gauge.name] == 1)
+            gauge.instance = 0;
+    }
+    gauges_ = std::move(placed);
+    return true;
 }
 
 void Panel::refresh(ModuleVar& var) const
@@ -93,6 +127,15 @@ GaugeInstance* Panel::find_gauge(const std::string& name)
 {
     for (GaugeInstance& gauge : gauges_) {
         if (gauge.name == name)
+            return &gauge;
+    }
+    return nullptr;
+}
+
+GaugeInstance* Panel::find_gauge(const std::string& name, int instance)
+{
+    for (GaugeInstance& gauge : gauges_) {
+        if (gauge.name == name && (gauge.instance == instance || (gauge.instance == 0 && instance == 1)))
             return &gauge;
     }
     return nullptr;
@@ -131,14 +174,18 @@ void Panel::draw_icon(const GaugeInstance& gauge, ElementInstance& element)
         element.picture = icon->callback(icon);
     }
     if (record_draws_)
-        trace_.push_back(PictureDrawn{gauge.name, element.number, element.picture});
+        trace_.push_back(PictureDrawn{gauge.name, element.number, element.picture, gauge.instance});
 }
 
-// The text buffer is filled with the canary first, so a text left
-// unterminated or written past its capacity shows as a breach.
+// The element record is shared by every instance of its gauge, so its text
+// field is pointed at this instance's buffer just before the callback, as a
+// host serving several instances must. The buffer is filled with the canary
+// first, so a text left unterminated or written past its capacity shows as a
+// breach.
 void Panel::draw_string(const GaugeInstance& gauge, ElementInstance& element)
 {
     auto* string = reinterpret_cast<StringElement*>(element.record);
+    string->text = element.text.get();
     for (ModuleVar& source : string->sources) {
         if (source.token != 0)
             refresh(source);
@@ -164,7 +211,7 @@ void Panel::draw_string(const GaugeInstance& gauge, ElementInstance& element)
     }
     text[string_text_capacity - 1] = '\0';
     if (record_draws_)
-        trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get()});
+        trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get(), gauge.instance});
 }
 
 void Panel::cycle()

@@ -24,15 +24,19 @@ struct SoundStarted {
     std::string sound;
     std::uint32_t flags;
 };
+// `instance` is 0 for a gauge the panel places once, else which of its
+// placements drew (see GaugeInstance::instance).
 struct PictureDrawn {
     std::string gauge;
     int element;  // counted along the chain from 1
     double picture;
+    int instance = 0;
 };
 struct TextDrawn {
     std::string gauge;
     int element;
     std::string text;
+    int instance = 0;
 };
 using TraceEntry = std::variant<EventSent, SoundStarted, PictureDrawn, TextDrawn>;
 
@@ -44,9 +48,15 @@ struct ElementInstance {
     double picture = 0;            // icons: the last callback result
 };
 
+// One placed gauge. The module's records are single: every instance of a
+// gauge shares its header, its element records and its flags, and owns only
+// its text buffers and the results its callbacks last gave.
 struct GaugeInstance {
     const GaugeHeader* header = nullptr;
     std::string name;
+    // 0 where the panel places this gauge once; else 1, 2, ... in the order
+    // of the panel's placements, as traces and scenarios name it.
+    int instance = 0;
     std::vector<ElementInstance> elements;
     std::vector<const MouseRect*> rects;  // the mouse map's children, in list order
 };
@@ -123,13 +133,28 @@ public:
     TokenTable& tokens() { return tokens_; }
     const TokenTable& tokens() const { return tokens_; }
 
+    // The placed gauges in the panel's order: at first every gauge of the
+    // module once, in the order of its Linkage list.
     std::vector<GaugeInstance>& gauges() { return gauges_; }
     const std::vector<GaugeInstance>& gauges() const { return gauges_; }
+    // The first instance of the gauge with this name, or null.
     GaugeInstance* find_gauge(const std::string& name);
+    // Instance `instance` (1, 2, ...) of a gauge placed more than once, or
+    // the only instance of one placed once where `instance` is 0 or 1.
+    GaugeInstance* find_gauge(const std::string& name, int instance);
+
+    // Builds the panel's instances afresh, one per name in this order, as a
+    // panel file places them (names as the module's headers have them). The
+    // gauges not named are not built. Pointers into gauges() from before are
+    // no longer valid. False, with `error` naming it, for a name the module
+    // does not have; the instances are then unchanged.
+    bool place(const std::vector<std::string>& names, std::string& error);
 
     void update(GaugeInstance& gauge);
     void draw(GaugeInstance& gauge);
-    void cycle();  // every gauge updated, then every gauge drawn
+    // Every instance updated, then every instance drawn, each in the panel's
+    // order: a gauge placed twice gets both services twice in a cycle.
+    void cycle();
 
     // A left click at a gauge-relative point; `hold` is how many times the
     // host calls the handler while the button stays down, honoured only where
@@ -156,7 +181,7 @@ private:
     // An element's callback, as draw() calls it for each element of the chain.
     void draw_icon(const GaugeInstance& gauge, ElementInstance& element);
     void draw_string(const GaugeInstance& gauge, ElementInstance& element);
-    void build(const GaugeHeader& header);
+    GaugeInstance build(const GaugeHeader& header);
 
     TokenTable tokens_;
     std::unique_ptr<LoadedModule> module_;

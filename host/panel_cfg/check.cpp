@@ -354,17 +354,24 @@ void print_check(const CheckReport& report, const GaugeFile& ours, std::string_v
 
     // Every placement is an instance of its own, yet they share the module's flags.
     std::map<const KnownGauge*, std::vector<int>> placements;
+    std::map<const KnownGauge*, bool> all_reached;  // then the order of the lines is that of the instances
     for (const CheckedWindow& checked : report.windows)
         for (const CheckedGauge& g : checked.gauges)
-            if (g.known != nullptr)
+            if (g.known != nullptr) {
                 placements[g.known].push_back(g.line->line);
+                all_reached.try_emplace(g.known, true).first->second &= checked.window->reachable;
+            }
     bool noted = false;
     for (const KnownGauge& known : ours.gauges) {
         const auto at = placements.find(&known);
         if (at == placements.end() || at->second.size() < 2)
             continue;
         out << (noted ? "" : "\n") << known.name << " is placed " << at->second.size() << " times (lines "
-            << list_text(at->second) << "): every placement shows the same state, and a press on one acts on all\n";
+            << list_text(at->second) << "): every placement shows the same state, and a press on one acts on all";
+        if (all_reached[&known])
+            out << "; scenarios name them " << known.name << "@1 to " << known.name << "@" << at->second.size()
+                << ", in this order";
+        out << "\n";
         noted = true;
     }
     out.flush();

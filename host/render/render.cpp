@@ -93,6 +93,10 @@ constexpr Rgb panel_color = {44, 46, 50};
 constexpr Rgb rack_color = {22, 23, 25};
 constexpr Rgb screw_color = {120, 122, 126};
 constexpr Rgb screw_slot_color = {70, 72, 76};
+// Other files' gauges in a panel scene: a thin frame and the name, in a grey
+// that shows on dark and light backgrounds alike.
+constexpr Rgb outline_color = {150, 152, 156};
+constexpr int outline_label_height = 16;
 
 }  // namespace
 
@@ -192,11 +196,105 @@ private:
     std::vector<std::uint32_t> last_unit_;
 };
 
-StackRenderer::StackRenderer(SegmentFont& font, int scale, StackLayout layout, Size canvas_size)
-    : font_(font), scale_(scale), layout_(std::move(layout)),
-      canvas_(canvas_size.width, canvas_size.height, panel_color),
-      base_(canvas_size.width, canvas_size.height, panel_color)
+StackRenderer::StackRenderer(SegmentFont& font, int scale, StackLayout layout, Size canvas_size, Rgb fill)
+    : font_(font), scale_(scale), layout_(std::move(layout)), canvas_(canvas_size.width, canvas_size.height, fill),
+      base_(canvas_size.width, canvas_size.height, fill)
 {
+}
+
+namespace {
+
+// v * box / natural to the nearest whole pixel, halves up (floor division,
+// so negative positions round the same way); v itself where the gauge has no
+// natural size.
+int scaled(int v, int natural, int box)
+{
+    if (natural <= 0)
+        return v;
+    const long long twice = 2LL * v * box + natural;
+    const long long denominator = 2LL * natural;
+    long long quotient = twice / denominator;
+    if (twice % denominator != 0 && twice < 0)
+        --quotient;
+    return static_cast<int>(quotient);
+}
+
+bool transparent(DibPixel p)
+{
+    return p.r == 0 && p.g == 0 && p.b == 0;
+}
+
+// How much of each source pixel along one axis falls in each of `out`
+// output pixels, in units of 1/out of a source pixel: output pixel o covers
+// [o * in, (o + 1) * in) and source pixel i covers [i * out, (i + 1) * out).
+struct Span {
+    int first = 0;             // the first source pixel under the output pixel
+    std::vector<int> weights;  // from `first` on
+};
+
+std::vector<Span> spans(int in, int out)
+{
+    std::vector<Span> result(static_cast<std::size_t>(out));
+    for (int o = 0; o < out; ++o) {
+        const long long begin = static_cast<long long>(o) * in, end = begin + in;
+        Span& span = result[static_cast<std::size_t>(o)];
+        span.first = static_cast<int>(begin / out);
+        for (long long i = span.first; i * out < end && i < in; ++i) {
+            const long long from = std::max(begin, i * out), to = std::min(end, (i + 1) * out);
+            span.weights.push_back(static_cast<int>(to - from));
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+void resample_bitmap(const DibImage& image, int w, int h, std::vector<Rgba>& pixels, std::vector<bool>& opaque)
+{
+    pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), Rgba{});
+    opaque.assign(pixels.size(), false);
+    if (image.width <= 0 || image.height <= 0)
+        return;
+    const std::vector<Span> across = spans(image.width, w), down = spans(image.height, h);
+    const long long whole = static_cast<long long>(image.width) * image.height;  // an output pixel's area
+    for (int y = 0; y < h; ++y) {
+        const Span& rows = down[static_cast<std::size_t>(y)];
+        for (int x = 0; x < w; ++x) {
+            const Span& columns = across[static_cast<std::size_t>(x)];
+            long long covered = 0, r = 0, g = 0, b = 0;
+            for (std::size_t j = 0; j < rows.weights.size(); ++j) {
+                for (std::size_t i = 0; i < columns.weights.size(); ++i) {
+                    const DibPixel p = image.at(columns.first + static_cast<int>(i), rows.first + static_cast<int>(j));
+                    if (transparent(p))
+                        continue;
+                    const long long weight = static_cast<long long>(rows.weights[j]) * columns.weights[i];
+                    covered += weight;
+                    r += p.r * weight;
+                    g += p.g * weight;
+                    b += p.b * weight;
+                }
+            }
+            if (2 * covered < whole)
+                continue;
+            const auto mean = [covered](long long sum) {
+                return static_cast<std::uint8_t>((sum + covered / 2) / covered);
+            };
+            const std::size_t at =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            pixels[at] = {mean(r), mean(g), mean(b), 255};
+            opaque[at] = true;
+        }
+    }
+}
+
+int StackRenderer::Mapping::x(int v) const
+{
+    return box.x + scaled(v, natural.width, box.w);
+}
+
+int StackRenderer::Mapping::y(int v) const
+{
+    return box.y + scaled(v, natural.height, box.h);
 }
 
 StackRenderer::~StackRenderer() = default;
@@ -212,9 +310,10 @@ std::unique_ptr<StackRenderer> StackRenderer::make(const Panel& panel, const std
                 continue;
             const Size size = gauge_size(gauge, bitmaps);
             StackLayout alone{size.width, size.height, {{gauge.name, 0, 0}}};
-            renderer.reset(new StackRenderer(font, scale, std::move(alone), {size.width * scale, size.height * scale}));
+            renderer.reset(new StackRenderer(font, scale, std::move(alone), {size.width * scale, size.height * scale},
+                                             panel_color));
             BasePainter base(renderer->base_);
-            renderer->plan_unit(gauge, bitmaps, renderer->layout_.placements.front(), false, base);
+            renderer->plan_unit(gauge, bitmaps, {{0, 0, size.width * scale, size.height * scale}, size}, base);
             renderer->finish_base(base.last_unit());
             return renderer;
         }
@@ -223,64 +322,121 @@ std::unique_ptr<StackRenderer> StackRenderer::make(const Panel& panel, const std
     }
     StackLayout layout = stack_layout(panel, bitmaps);
     const Size size{layout.width * scale, layout.height * scale};
-    renderer.reset(new StackRenderer(font, scale, std::move(layout), size));
+    renderer.reset(new StackRenderer(font, scale, std::move(layout), size, panel_color));
     BasePainter base(renderer->base_);
     for (const Placement& place : renderer->layout_.placements) {
         for (const GaugeInstance& gauge : panel.gauges()) {
-            if (gauge.name == place.gauge)
-                renderer->plan_unit(gauge, bitmaps, place, true, base);
+            if (gauge.name == place.gauge) {
+                renderer->rack_unit(gauge, bitmaps, place, base);
+                const Size natural = gauge_size(gauge, bitmaps);
+                const Box box{place.x * scale, place.y * scale, natural.width * scale, natural.height * scale};
+                renderer->plan_unit(gauge, bitmaps, {box, natural}, base);
+            }
         }
     }
     renderer->finish_base(base.last_unit());
     return renderer;
 }
 
-const StackRenderer::Sprite* StackRenderer::sprite(std::uint32_t id, const BitmapLibrary& bitmaps)
+std::unique_ptr<StackRenderer> StackRenderer::make_scene(const PanelScene& scene, const BitmapLibrary& bitmaps,
+                                                         SegmentFont& font)
 {
-    if (const auto found = sprites_.find(id); found != sprites_.end())
-        return &found->second;
-    const DibImage* image = bitmaps.find(id);
-    if (image == nullptr)
-        return nullptr;
-    Sprite& s = sprites_[id];
-    s.width = image->width * scale_;
-    s.height = image->height * scale_;
-    s.pixels.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
-    for (int y = 0; y < s.height; ++y) {
-        Rgba* row = s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
-        for (int x = 0; x < s.width; ++x) {
-            const DibPixel p = image->at(x / scale_, y / scale_);
-            row[x] = {p.r, p.g, p.b, 255};
-        }
-        for (int x = 0; x < s.width;) {
-            const auto transparent = [](Rgba p) { return p.r == 0 && p.g == 0 && p.b == 0; };
-            const int begin = static_cast<int>(std::find_if_not(row + x, row + s.width, transparent) - row);
-            const int end = static_cast<int>(std::find_if(row + begin, row + s.width, transparent) - row);
+    StackLayout layout{scene.size.width, scene.size.height, {}};
+    for (const InstanceBox& instance : scene.instances)
+        layout.placements.push_back({instance.gauge->name, instance.box.x, instance.box.y});
+    std::unique_ptr<StackRenderer> renderer(new StackRenderer(font, 1, std::move(layout), scene.size, scene.colour));
+    BasePainter base(renderer->base_);
+    // The window's own paints count as the first instance's, as the stack's panel does.
+    if (scene.background != nullptr) {
+        Sprite background;
+        renderer->make_sprite(background, *scene.background, scene.size.width, scene.size.height);
+        base.sprite(background, 0, 0);
+    }
+    for (const Outline& outline : scene.outlines) {
+        const Box& b = outline.box;
+        for (const Box& edge : {Box{b.x, b.y, b.w, 1}, Box{b.x, b.y + b.h - 1, b.w, 1}, Box{b.x, b.y, 1, b.h},
+                                Box{b.x + b.w - 1, b.y, 1, b.h}})
+            base.rect(edge.x, edge.y, edge.w, edge.h, outline_color);
+        font.draw(renderer->base_, outline.label, b.x + 1, b.y + 1, std::max(1, b.w - 2),
+                  std::clamp(b.h - 2, 1, outline_label_height), outline_color);
+    }
+    for (const InstanceBox& instance : scene.instances)
+        renderer->plan_unit(*instance.gauge, bitmaps, {instance.box, gauge_size(*instance.gauge, bitmaps)}, base);
+    renderer->finish_base(base.last_unit());
+    return renderer;
+}
+
+std::unique_ptr<StackRenderer> StackRenderer::make_tile(const GaugeInstance& gauge, Size size,
+                                                        const BitmapLibrary& bitmaps, SegmentFont& font)
+{
+    PanelScene scene;
+    scene.size = size;
+    scene.colour = panel_color;
+    scene.instances.push_back({&gauge, {0, 0, size.width, size.height}});
+    return make_scene(scene, bitmaps, font);
+}
+
+void StackRenderer::make_sprite(Sprite& s, const DibImage& image, int w, int h)
+{
+    s.width = w;
+    s.height = h;
+    std::vector<bool> opaque;
+    resample_bitmap(image, w, h, s.pixels, opaque);
+    for (int y = 0; y < h; ++y) {
+        const auto row = opaque.begin() + static_cast<std::ptrdiff_t>(y) * w;
+        for (int x = 0; x < w;) {
+            const int begin = static_cast<int>(std::find(row + x, row + w, true) - row);
+            const int end = static_cast<int>(std::find(row + begin, row + w, false) - row);
             if (begin < end)
                 s.runs.push_back({y, begin, end});
             x = end;
         }
     }
+}
+
+const StackRenderer::Sprite* StackRenderer::sprite(std::uint32_t id, const BitmapLibrary& bitmaps, int w, int h)
+{
+    const auto key = std::make_tuple(id, w, h);
+    if (const auto found = sprites_.find(key); found != sprites_.end())
+        return &found->second;
+    const DibImage* image = bitmaps.find(id);
+    if (image == nullptr)
+        return nullptr;
+    Sprite& s = sprites_[key];
+    make_sprite(s, *image, std::max(0, w), std::max(0, h));
     return &s;
 }
 
-void StackRenderer::plan_unit(const GaugeInstance& gauge, const BitmapLibrary& bitmaps, const Placement& place,
-                              bool racked, BasePainter& base)
+const StackRenderer::Sprite* StackRenderer::placed_sprite(std::uint32_t id, const BitmapLibrary& bitmaps,
+                                                          const Mapping& map, int x, int y)
+{
+    const DibImage* image = bitmaps.find(id);
+    if (image == nullptr)
+        return nullptr;
+    // Both edges mapped, so neighbouring pictures meet without a gap or an overlap.
+    return sprite(id, bitmaps, map.x(x + image->width) - map.x(x), map.y(y + image->height) - map.y(y));
+}
+
+void StackRenderer::rack_unit(const GaugeInstance& gauge, const BitmapLibrary& bitmaps, const Placement& place,
+                              BasePainter& base)
 {
     base.unit = static_cast<std::uint32_t>(units_.size());
     const Size size = gauge_size(gauge, bitmaps);
-    if (racked) {
-        // The rack behind each unit, with its mounting screws.
-        base.rect((place.x - 3) * scale_, (place.y - 1) * scale_, (size.width + 6) * scale_, (size.height + 2) * scale_,
-                  rack_color);
-        if (place.gauge != "OAT") {
-            for (const int sx : {place.x - 6, place.x + size.width + 5})
-                base.screw(sx * scale_, (place.y + size.height / 2) * scale_, scale_);
-        }
+    // The rack behind each unit, with its mounting screws.
+    base.rect((place.x - 3) * scale_, (place.y - 1) * scale_, (size.width + 6) * scale_, (size.height + 2) * scale_,
+              rack_color);
+    if (place.gauge != "OAT") {
+        for (const int sx : {place.x - 6, place.x + size.width + 5})
+            base.screw(sx * scale_, (place.y + size.height / 2) * scale_, scale_);
     }
+}
+
+void StackRenderer::plan_unit(const GaugeInstance& gauge, const BitmapLibrary& bitmaps, const Mapping& map,
+                              BasePainter& base)
+{
+    base.unit = static_cast<std::uint32_t>(units_.size());
     UnitPlan unit;
     unit.first_element = elements_.size();
-    const int x = place.x * scale_, y = place.y * scale_;
     // Static images before the first icon or string go into the base.
     bool leading = true;
     for (const ElementInstance& element : gauge.elements) {
@@ -288,11 +444,11 @@ void StackRenderer::plan_unit(const GaugeInstance& gauge, const BitmapLibrary& b
         ElementPlan plan;
         plan.element = &element;
         plan.kind = header.kind;
-        plan.x = x + header.x * scale_;
-        plan.y = y + header.y * scale_;
+        plan.x = map.x(header.x);
+        plan.y = map.y(header.y);
         if (header.kind == ElementKind::static_image) {
             const auto& image = reinterpret_cast<const StaticImageElement&>(header);
-            plan.pictures[0] = sprite(image.bitmap_id, bitmaps);
+            plan.pictures[0] = placed_sprite(image.bitmap_id, bitmaps, map, header.x, header.y);
             if (plan.pictures[0] == nullptr)
                 continue;
             if (leading) {
@@ -301,18 +457,18 @@ void StackRenderer::plan_unit(const GaugeInstance& gauge, const BitmapLibrary& b
             }
         } else if (header.kind == ElementKind::icon) {
             const auto& icon = reinterpret_cast<const IconElement&>(header);
-            plan.pictures[0] = sprite(icon.bitmap_id, bitmaps);
-            plan.pictures[1] = sprite(icon.bitmap_id + 1, bitmaps);
+            plan.pictures[0] = placed_sprite(icon.bitmap_id, bitmaps, map, header.x, header.y);
+            plan.pictures[1] = placed_sprite(icon.bitmap_id + 1, bitmaps, map, header.x, header.y);
         } else if (header.kind == ElementKind::string) {
             const auto& string = reinterpret_cast<const StringElement&>(header);
             plan.color = {static_cast<std::uint8_t>(string.foreground & 0xFF),
                           static_cast<std::uint8_t>((string.foreground >> 8) & 0xFF),
                           static_cast<std::uint8_t>((string.foreground >> 16) & 0xFF)};
             const Rect area = text_area(gauge, string, bitmaps);
-            plan.x = x + area.x * scale_;
-            plan.y = y + area.y * scale_;
-            plan.w = area.w * scale_;
-            plan.h = area.h * scale_;
+            plan.x = map.x(area.x);
+            plan.y = map.y(area.y);
+            plan.w = std::max(1, map.x(area.right()) - plan.x);
+            plan.h = std::max(1, map.y(area.bottom()) - plan.y);
         } else {
             continue;
         }

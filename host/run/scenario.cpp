@@ -123,7 +123,14 @@ const ScenarioRunner::Row ScenarioRunner::commands_[] = {
     {{"cycle", "[N]", 0, 1}, &ScenarioRunner::cycle},
     {{"reload", "", 0, 0}, &ScenarioRunner::reload},
     {{"model", "on|off", 1, 1}, &ScenarioRunner::switch_model},
+    {{"panel", "FILE [WINDOW]", 1, 2}, &ScenarioRunner::place_panel},
 };
+
+// A window number as panel.cfg's WindowNN writes it.
+constexpr long long max_window_number = 99;
+// NAME@N: the Nth instance of a gauge placed more than once.
+constexpr char instance_mark = '@';
+constexpr long long max_instance = 1000000;
 
 bool read_scenario_file(const std::string& path, std::string& text)
 {
@@ -216,15 +223,47 @@ bool ScenarioRunner::run_command(std::string_view line, std::string& reason)
     return false;
 }
 
+GaugeInstance* ScenarioRunner::addressed(std::string_view word, std::string& reason)
+{
+    const std::size_t mark = word.find(instance_mark);
+    const std::string name(word.substr(0, mark));
+    GaugeInstance* gauge = nullptr;
+    if (mark == std::string_view::npos) {
+        gauge = panel_->find_gauge(name);
+    } else if (const auto n = parse_integer(word.substr(mark + 1), 1, max_instance, IntegerDigits::decimal)) {
+        gauge = panel_->find_gauge(name, static_cast<int>(*n));
+    }
+    if (gauge != nullptr)
+        return gauge;
+    int instances = 0;
+    for (const GaugeInstance& placed : panel_->gauges())
+        instances += placed.name == name;
+    reason = "unknown gauge " + quoted(word);
+    if (instances > 0) {
+        reason += " (" + name + " is placed " + std::to_string(instances) + (instances == 1 ? " time)" : " times)");
+        return nullptr;
+    }
+    for (const GaugeHeader* const* header = panel_->module().linkage().gauges; *header != nullptr; ++header) {
+        if (name == (*header)->name)
+            reason += " (the panel does not place it)";
+    }
+    return nullptr;
+}
+
 bool ScenarioRunner::gauges_named(Arguments names, std::vector<GaugeInstance*>& gauges, std::string& reason)
 {
     for (const std::string_view name : names) {
-        GaugeInstance* gauge = panel_->find_gauge(std::string(name));
-        if (gauge == nullptr) {
-            reason = "unknown gauge " + quoted(name);
+        GaugeInstance* gauge = addressed(name, reason);
+        if (gauge == nullptr)
             return false;
+        if (name.find(instance_mark) != std::string_view::npos || gauge->instance == 0) {
+            gauges.push_back(gauge);
+            continue;
         }
-        gauges.push_back(gauge);
+        for (GaugeInstance& instance : panel_->gauges()) {
+            if (instance.name == gauge->name)
+                gauges.push_back(&instance);
+        }
     }
     if (gauges.empty()) {
         for (GaugeInstance& gauge : panel_->gauges())
@@ -269,11 +308,9 @@ bool ScenarioRunner::set_word(Arguments args, std::string& reason)
 
 bool ScenarioRunner::click(Arguments args, std::string& reason)
 {
-    GaugeInstance* gauge = panel_->find_gauge(std::string(args[0]));
-    if (gauge == nullptr) {
-        reason = "unknown gauge " + quoted(args[0]);
+    GaugeInstance* gauge = addressed(args[0], reason);
+    if (gauge == nullptr)
         return false;
-    }
     constexpr long long low = std::numeric_limits<std::int32_t>::min();
     constexpr long long high = std::numeric_limits<std::int32_t>::max();
     const auto x = parse_scenario_integer(args[1], low, high);
@@ -351,6 +388,46 @@ bool ScenarioRunner::reload(Arguments, std::string& reason)
         reason = error;
         return false;
     }
+    // A reload keeps the panel: the simulator loads the module again for the same placements.
+    if (placed_by_panel_ && !panel_->place(placed_, reason))
+        return false;
+    return true;
+}
+
+bool ScenarioRunner::place_panel(Arguments args, std::string& reason)
+{
+    long long window = -1;
+    if (args.size() == 2) {
+        const auto number = parse_integer(args[1], 0, max_window_number, IntegerDigits::decimal);
+        if (!number) {
+            reason = "bad window " + quoted(args[1]) + " (0 to " + std::to_string(max_window_number) + ")";
+            return false;
+        }
+        window = *number;
+    }
+    if (!read_panel_) {
+        reason = "this run cannot read panel files";
+        return false;
+    }
+    std::vector<std::string> names;
+    for (const GaugeHeader* const* header = panel_->module().linkage().gauges; *header != nullptr; ++header)
+        names.emplace_back((*header)->name);
+    std::vector<std::string> placed;
+    if (!read_panel_(std::string(args[0]), static_cast<int>(window), names, placed, reason))
+        return false;
+    return place(std::move(placed), reason);
+}
+
+bool ScenarioRunner::place(std::vector<std::string> names, std::string& reason)
+{
+    if (panel_ == nullptr) {
+        reason = "no module is loaded";
+        return false;
+    }
+    if (!panel_->place(names, reason))
+        return false;
+    placed_ = std::move(names);
+    placed_by_panel_ = true;
     return true;
 }
 

@@ -9,6 +9,10 @@
 //   reload                  unload the module and load it fresh
 //   model on|off            the simulator model applies the module's events to the tokens,
 //                           and each cycle first advances its time by 1/18 s
+//   panel FILE [WINDOW]     the module's gauges as a panel.cfg places them, one instance per
+//                           placement: in every window its titles reach, or in window WINDOW
+// A GAUGE is a gauge's name; where the panel places it more than once, NAME@N
+// is its Nth instance, and NAME alone its first (for update and draw, all of them).
 #pragma once
 
 #include <functional>
@@ -60,6 +64,13 @@ std::string command_form(const ScenarioCommand& command);
 class ScenarioRunner {
 public:
     using PanelLoader = std::function<std::unique_ptr<Panel>(std::string& error)>;
+    // The names of the module's gauges that a panel file places, in the order
+    // of their instances, for the panel command: `file` as the line writes it,
+    // `window` the window number or -1 for every window, `gauges` the names
+    // the module has. False with `error` when the file cannot be read or
+    // places what the module does not have.
+    using PanelReader = std::function<bool(const std::string& file, int window, const std::vector<std::string>& gauges,
+                                           std::vector<std::string>& placed, std::string& error)>;
 
     ScenarioRunner(std::unique_ptr<Panel> panel, PanelLoader reload, std::ostream& trace);
 
@@ -76,6 +87,12 @@ public:
 
     Panel& panel() { return *panel_; }
 
+    // Where the panel command reads its files; without one it fails.
+    void read_panels_with(PanelReader reader) { read_panel_ = std::move(reader); }
+    // What the panel command does with the names it read: the panel's
+    // instances built afresh, and built again after each reload.
+    bool place(std::vector<std::string> names, std::string& reason);
+
 private:
     using Arguments = std::span<const std::string_view>;
     struct Row;
@@ -85,8 +102,11 @@ private:
     bool run_command(std::string_view line, std::string& reason);
     void flush_trace();
     void note_breaches();
-    // The gauges a line names, or every gauge when it names none.
+    // The gauges a line names, or every gauge when it names none; a name
+    // alone stands for each of its instances.
     bool gauges_named(Arguments names, std::vector<GaugeInstance*>& gauges, std::string& reason);
+    // The instance NAME or NAME@N stands for: NAME alone the first.
+    GaugeInstance* addressed(std::string_view word, std::string& reason);
 
     // The handlers: each does its command once the loop has checked the count.
     bool set_value(Arguments args, std::string& reason);
@@ -97,10 +117,14 @@ private:
     bool cycle(Arguments args, std::string& reason);
     bool reload(Arguments args, std::string& reason);
     bool switch_model(Arguments args, std::string& reason);
+    bool place_panel(Arguments args, std::string& reason);
 
     std::unique_ptr<Panel> panel_;
     std::unique_ptr<SimModel> model_;  // null while the model is off
     PanelLoader reload_;
+    PanelReader read_panel_;
+    std::vector<std::string> placed_;  // the panel command's instances, placed again after a reload
+    bool placed_by_panel_ = false;
     std::ostream& trace_;
     int line_ = 0;
     ContractBreaches noted_;  // of the current panel, already in breaches_

@@ -48,6 +48,11 @@ std::string json_string(const std::string& text)
 std::string to_json_line(const TraceEntry& entry)
 {
     struct Writer {
+        // Only a gauge placed more than once names its instance.
+        static std::string instance(int number)
+        {
+            return number == 0 ? std::string() : ", \"instance\": " + std::to_string(number);
+        }
         std::string operator()(const EventSent& e) const
         {
             return "{\"event\": \"" + hex(e.event) + "\", \"value\": " + std::to_string(e.value) + "}";
@@ -58,13 +63,13 @@ std::string to_json_line(const TraceEntry& entry)
         }
         std::string operator()(const PictureDrawn& p) const
         {
-            return "{\"gauge\": " + json_string(p.gauge) + ", \"element\": " + std::to_string(p.element) +
-                   ", \"picture\": " + json_number(p.picture) + "}";
+            return "{\"gauge\": " + json_string(p.gauge) + instance(p.instance) +
+                   ", \"element\": " + std::to_string(p.element) + ", \"picture\": " + json_number(p.picture) + "}";
         }
         std::string operator()(const TextDrawn& t) const
         {
-            return "{\"gauge\": " + json_string(t.gauge) + ", \"element\": " + std::to_string(t.element) +
-                   ", \"text\": " + json_string(t.text) + "}";
+            return "{\"gauge\": " + json_string(t.gauge) + instance(t.instance) +
+                   ", \"element\": " + std::to_string(t.element) + ", \"text\": " + json_string(t.text) + "}";
         }
     };
     return std::visit(Writer{}, entry);

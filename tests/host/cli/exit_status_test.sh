@@ -9,6 +9,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'set 773 1\ncycle\n' >"$work/good.scn"
 printf 'set 773 1\ncycle\nset 5 +-1\ncycle\n' >"$work/bad.scn"
+# panel.cfg fixtures: two windows that place NavCom1 twice, and one with faults.
+fixtures=$(cd "$(dirname "$0")/../panel_cfg/fixtures" && pwd)
+two=$fixtures/two_windows/panel.cfg
+printf 'panel %s 7\n' "$two" >"$work/panel.scn"
+printf 'panel %s 1\n' "$two" >"$work/replace.scn"
+printf '[Window Titles]\nWindow00=Huge\n[Window00]\nsize_mm=90000,90000\ngauge00=Vindrel!ADF, 0, 0\n' >"$work/huge.cfg"
 failures=0
 
 #   expected status | stderr's first line (a grep -E pattern) | trace printed? | arguments
@@ -20,6 +26,16 @@ cases=(
   "64|^usage: vindrel-host|no|"
   "64|^vindrel-host: unknown option --bogus$|no|--bogus run $work/good.scn"
   "64|^vindrel-host: render needs --out FILE.png$|no|render"
+  "0|^$|no|render --panel $two --window 1 --out $work/window.png"
+  "64|^vindrel-host: --window takes 0 to 99 \(WindowNN's number\)$|no|render --panel $two --window 100 --out $work/x.png"
+  "64|^vindrel-host: --window picks a window of --panel PANEL.CFG$|no|render --window 1 --out $work/x.png"
+  "64|^vindrel-host: --gauge draws a gauge of the stack|no|render --panel $two --gauge ADF --out $work/x.png"
+  "1|^vindrel-host: $two: the window titles do not reach Window05 \(they reach Window00, Window01\)$|no|render --panel $two --window 5 --out $work/x.png"
+  "1|^vindrel-host: cannot open $work/missing.cfg|no|render --panel $work/missing.cfg --out $work/x.png"
+  "1|^vindrel-host: $fixtures/gauges.cfg:9: gauge00 Vindrel!NavCon1: Vindrel has no gauge \"NavCon1\"; the nearest is NavCom1$|no|render --panel $fixtures/gauges.cfg --out $work/x.png"
+  "1|^vindrel-host: $work/huge.cfg: \\[Window00\\] at 90000x90000 would be 8100000000 pixels, more than the 67108864 a picture may have$|no|render --panel $work/huge.cfg --out $work/x.png"
+  "1|^vindrel-host: $two: the scenario's panel command placed other instances than the panel.cfg does$|no|render --panel $two --scenario $work/replace.scn --out $work/x.png"
+  "2|^$work/panel.scn:1: $two: the window titles do not reach Window07 \(they reach Window00, Window01\)$|no|run $work/panel.scn"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r want pattern traced args <<<"$row"

@@ -131,7 +131,7 @@ const CommandCase command_cases[] = {
       "  gauge01 Vindrel!ADF      line 22   at 5,105  natural 255x66   placed 170x44   scale 0.667 x 0.667",
       "[Vcockpit01], line 24, a virtual-cockpit texture; 1 gauge, places not judged",
       "NavCom1 is placed 2 times (lines 12 and 21): every placement shows the same state, and a press on one acts "
-      "on all"},
+      "on all; scenarios name them NavCom1@1 to NavCom1@2, in this order"},
      ""},
     {"a path relative to panel.cfg's own folder",
      "check panel.cfg",

@@ -270,3 +270,32 @@ TEST(CheckNames, TheNearestNameIsFewestEditsAway)
 
 }  // namespace
 }  // namespace vindrel::host::panel_cfg
+
+namespace vindrel::host::panel_cfg {
+namespace {
+
+// A gauge placed more than once is noted with the names scenarios give its
+// instances, unless a window the titles never reach holds one of them: that
+// one is no instance, so the lines' order is not the instances'.
+TEST(CheckRepeats, NameTheInstancesOnlyWhereEveryPlacementIsOne)
+{
+    const GaugeFile ours = loaded_gauge_file();
+    const std::string reached = "[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=400,400\n"
+                                "gauge00=Vindrel!ADF, 0, 0\n[Window01]\nsize_mm=400,400\ngauge00=Vindrel!ADF, 0, 0\n";
+    const std::string one_unreached = "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=400,400\n"
+                                      "gauge00=Vindrel!ADF, 0, 0\n[Window01]\nsize_mm=400,400\n"
+                                      "gauge00=Vindrel!ADF, 0, 0\n";
+    const std::pair<const std::string*, bool> rows[] = {{&reached, true}, {&one_unreached, false}};
+    for (const auto& [text, named] : rows) {
+        SCOPED_TRACE(*text);
+        const auto checked = check_text(*text, ours);
+        std::ostringstream out, err;
+        print_check(checked->report, ours, "panel.cfg", out, err);
+        EXPECT_NE(out.str().find("ADF is placed 2 times (lines "), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find("scenarios name them ADF@1 to ADF@2, in this order") != std::string::npos, named)
+            << out.str();
+    }
+}
+
+}  // namespace
+}  // namespace vindrel::host::panel_cfg

@@ -1,15 +1,16 @@
 // A live panel's frame allocates nothing: the panel's cycle, its draws left
 // out of the trace as the live panel does, and the whole stack, kept at scales
-// 1 and 2, drawn through frames of changing frequencies, codes, readouts,
-// lights and power, with every malloc, calloc, realloc and operator new in the
-// process counted while the cycle and each draw() run. A text whose glyphs the
-// font has not yet made may allocate once, so a warm-up of frames from the
-// same kind of states shows the font every character at every size first.
+// 1 and 2, and every gauge as a tile at two thirds and at one and a half of
+// its size (as a live panel.cfg draws each placed instance), drawn through frames of changing frequencies, codes,
+// readouts, lights and power, with every malloc, calloc, realloc and operator new in the process counted while the
+// cycle and each draw() run. A text whose glyphs the font has not yet made may allocate once, so a warm-up of frames
+// from the same kind of states shows the font every character at every size first.
 //   vindrel_render_allocations MODULE RESOURCE_DIR
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/render/render.h"
@@ -140,6 +141,12 @@ int main(int argc, char** argv)
         renderers.push_back(StackRenderer::make(panel, "", *bitmaps, *font, scale, error));
         if (renderers.back() == nullptr)
             return fail(error.c_str());
+    }
+    for (const GaugeInstance& gauge : panel.gauges()) {
+        const Size natural = gauge_size(gauge, *bitmaps);
+        for (const auto& [times, over] : {std::pair{2, 3}, std::pair{3, 2}})
+            renderers.push_back(StackRenderer::make_tile(
+                gauge, {natural.width * times / over, natural.height * times / over}, *bitmaps, *font));
     }
     // The counter sees the draw's own allocations: the first frame fills the
     // empty glyph cache.

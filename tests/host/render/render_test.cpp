@@ -9,9 +9,12 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "host/panel_cfg/panel_cfg.h"
+#include "host/panel_cfg/window_scene.h"
 #include "host/render/render.h"
 #include "host/run/scenario.h"
 #include "tests/support/case_name.h"
@@ -100,6 +103,31 @@ protected:
     const auto pixel = (at - a.begin()) / static_cast<std::ptrdiff_t>(sizeof(Rgba));
     return ::testing::AssertionFailure() << "first differs at x " << pixel % got.width() << ", y "
                                          << pixel / got.width();
+}
+
+// A committed PNG of the source tree as a canvas; an empty one, and a failure, where it cannot be read.
+Canvas read_committed_png(const std::string& source_path)
+{
+    const std::string path = std::string(VINDREL_SOURCE_DIR) + "/" + source_path;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return Canvas(0, 0, {});
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return Canvas(0, 0, {});
+    }
+    Canvas committed(static_cast<int>(image.width), static_cast<int>(image.height), {});
+    for (int y = 0; y < committed.height(); ++y)
+        for (int x = 0; x < committed.width(); ++x) {
+            const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * image.width + x) * 3;
+            committed.set(x, y, {p[0], p[1], p[2]});
+        }
+    return committed;
 }
 
 TEST(PictureIndex, OneAndAboveDrawPictureOneEverythingElsePictureZero)
@@ -270,20 +298,7 @@ TEST_P(DocsPictureTest, IsTheRenderOfItsScenario)
     auto canvas = draw("", docs_scale);
     ASSERT_NE(canvas, nullptr);
 
-    const std::string path = std::string(VINDREL_SOURCE_DIR) + "/" + GetParam().picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << path << ": " << image.message;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << path << ": " << image.message;
-
-    Canvas committed(static_cast<int>(image.width), static_cast<int>(image.height), {});
-    for (int y = 0; y < committed.height(); ++y)
-        for (int x = 0; x < committed.width(); ++x) {
-            const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * image.width + x) * 3;
-            committed.set(x, y, {p[0], p[1], p[2]});
-        }
+    const Canvas committed = read_committed_png(GetParam().picture);
     EXPECT_TRUE(same_pixels(*canvas, committed))
         << GetParam().picture << " is not the render of " << GetParam().scenario;
 }
@@ -292,6 +307,188 @@ INSTANTIATE_TEST_SUITE_P(Readme, DocsPictureTest,
                          ::testing::Values(DocsPicture{"InFlight", "docs/stack-lively.png", "docs/lively.scn"},
                                            DocsPicture{"SwitchedOff", "docs/stack-off.png", "docs/off.scn"}),
                          RowName());
+
+// ---------------------------------------------------------------------------
+// Any size: bitmaps resampled, instances stretched into their boxes.
+
+constexpr DibPixel black = {0, 0, 0}, red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+constexpr Rgba transparent = {0, 0, 0, 0};  // in the rows below: an output pixel left out
+
+struct ResampleRow {
+    const char* name;
+    int width;
+    std::vector<DibPixel> in;  // one row, or `width` wide rows
+    int out_width, out_height;
+    std::vector<Rgba> out;
+};
+
+// Worked by hand: an output pixel is the mean of the opaque source area
+// under it, halves rounded up, and is left out below half coverage.
+const ResampleRow resample_rows[] = {
+    {"a whole multiple repeats each pixel, black left out",
+     2,
+     {red, black},
+     4,
+     2,
+     {{255, 0, 0, 255},
+      {255, 0, 0, 255},
+      transparent,
+      transparent,
+      {255, 0, 0, 255},
+      {255, 0, 0, 255},
+      transparent,
+      transparent}},
+    {"halving averages two colours", 2, {red, green}, 1, 1, {{128, 128, 0, 255}}},
+    {"halving next to black keeps the colour, not a darker one",
+     4,
+     {red, black, black, blue},
+     2,
+     1,
+     {{255, 0, 0, 255}, {0, 0, 255, 255}}},
+    {"a quarter of colour under an output pixel is left out", 4, {red, black, black, black}, 1, 1, {transparent}},
+    {"one and a half times: the middle pixel straddles both",
+     2,
+     {red, blue},
+     3,
+     1,
+     {{255, 0, 0, 255}, {128, 0, 128, 255}, {0, 0, 255, 255}}},
+    {"one and a half times next to black: half covered is drawn, undarkened",
+     2,
+     {red, black},
+     3,
+     1,
+     {{255, 0, 0, 255}, {255, 0, 0, 255}, transparent}},
+    {"two thirds: a one-pixel line between blacks thins away",
+     3,
+     {black, red, black},
+     2,
+     1,
+     {transparent, transparent}},
+    {"down in height", 1, {red, red, blue, blue}, 1, 2, {{255, 0, 0, 255}, {0, 0, 255, 255}}},
+};
+
+TEST(ResampleBitmap, MeansTheOpaqueAreaUnderEachPixelAndNeverBlendsInBlack)
+{
+    for (const ResampleRow& row : resample_rows) {
+        SCOPED_TRACE(row.name);
+        DibImage image;
+        image.width = row.width;
+        image.height = static_cast<int>(row.in.size()) / row.width;
+        image.bits_per_pixel = 24;
+        image.pixels = row.in;
+        std::vector<Rgba> pixels;
+        std::vector<bool> opaque;
+        resample_bitmap(image, row.out_width, row.out_height, pixels, opaque);
+        ASSERT_EQ(pixels.size(), row.out.size());
+        for (std::size_t i = 0; i < row.out.size(); ++i) {
+            SCOPED_TRACE("output pixel " + std::to_string(i));
+            EXPECT_EQ(opaque[i], row.out[i].a == 255);
+            if (opaque[i]) {
+                EXPECT_EQ(pixels[i], row.out[i]);
+            }
+        }
+    }
+}
+
+// Every bitmap the gauges name, at whole multiples: each source pixel
+// repeated, black left out, so integer-scale renders stay what they were.
+TEST_F(RenderTest, WholeMultiplesRepeatEachPixelOfEveryBitmap)
+{
+    std::set<std::uint32_t> ids;
+    for (const GaugeInstance& gauge : runner_->panel().gauges())
+        for (const ElementInstance& element : gauge.elements) {
+            if (element.record->kind == ElementKind::static_image)
+                ids.insert(reinterpret_cast<const StaticImageElement*>(element.record)->bitmap_id);
+            if (element.record->kind == ElementKind::icon) {
+                const std::uint32_t id = reinterpret_cast<const IconElement*>(element.record)->bitmap_id;
+                ids.insert({id, id + 1});
+            }
+        }
+    ASSERT_GT(ids.size(), 50u);
+    for (const std::uint32_t id : ids) {
+        const DibImage* image = bitmaps_->find(id);
+        ASSERT_NE(image, nullptr) << id;
+        for (const int scale : {1, 2, 3}) {
+            std::vector<Rgba> pixels;
+            std::vector<bool> opaque;
+            resample_bitmap(*image, image->width * scale, image->height * scale, pixels, opaque);
+            int wrong = 0;
+            for (int y = 0; y < image->height * scale; ++y)
+                for (int x = 0; x < image->width * scale; ++x) {
+                    const DibPixel p = image->at(x / scale, y / scale);
+                    const std::size_t at = static_cast<std::size_t>(y) * image->width * scale + x;
+                    const bool drawn = !(p.r == 0 && p.g == 0 && p.b == 0);
+                    wrong += opaque[at] != drawn || (drawn && pixels[at] != Rgba{p.r, p.g, p.b, 255});
+                }
+            EXPECT_EQ(wrong, 0) << "bitmap " << id << " at scale " << scale;
+        }
+    }
+}
+
+// A gauge's tile at its natural size times N is the gauge's own render at
+// scale N: the box API and the scale API draw alike.
+TEST_F(RenderTest, ATileAtAWholeMultipleIsTheGaugesRender)
+{
+    run("set 773 1\ncycle\nclick NavCom1 20 80\nclick ADF 215 50\nword 23 0x1850\ncycle\n");
+    for (const GaugeInstance& gauge : runner_->panel().gauges()) {
+        const Size natural = gauge_size(gauge, *bitmaps_);
+        for (const int scale : {1, 2, 3}) {
+            SCOPED_TRACE(gauge.name + " at " + std::to_string(scale));
+            auto tile =
+                StackRenderer::make_tile(gauge, {natural.width * scale, natural.height * scale}, *bitmaps_, *font_);
+            auto alone = draw(gauge.name, scale);
+            ASSERT_NE(alone, nullptr);
+            EXPECT_TRUE(same_pixels(tile->draw(), *alone));
+        }
+    }
+}
+
+// A window of a panel.cfg as render --panel draws it: the committed pictures
+// are renders of the two-window fixture after docs/panel-window.scn, with
+// NavCom1 at half size, the temperature and the ADF stretched by two thirds,
+// and another file's clock outlined:
+//   vindrel-host render --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg
+//       [--window N] --scenario docs/panel-window.scn [--scale 2] --out PICTURE
+struct WindowPicture {
+    const char* name;
+    std::optional<int> window;
+    int scale;
+    const char* picture;
+};
+
+void PrintTo(const WindowPicture& row, std::ostream* out)
+{
+    *out << row.picture;
+}
+
+class WindowPictureTest : public RenderTest, public ::testing::WithParamInterface<WindowPicture> {};
+
+TEST_P(WindowPictureTest, IsTheRenderOfTheFixtureWindow)
+{
+    const std::string panel = std::string(VINDREL_SOURCE_DIR) + "/tests/host/panel_cfg/fixtures/two_windows/panel.cfg";
+    panel_cfg::PlacedPanelFile placed;
+    std::string error;
+    ASSERT_TRUE(panel_cfg::place_panel_file(panel, GetParam().window, *bitmaps_, *runner_, placed, error)) << error;
+    run(read_source_file("docs/panel-window.scn") + "draw\n");
+    std::optional<DibImage> background;
+    std::vector<std::string> notes;
+    const auto scene =
+        panel_cfg::window_scene(placed.windows, placed.picked, runner_->panel(),
+                                std::filesystem::path(panel).parent_path(), GetParam().scale, background, notes, error);
+    ASSERT_TRUE(scene.has_value()) << error;
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(background.has_value(), !GetParam().window.has_value()) << "Window00 alone has a bitmap";
+    const auto renderer = StackRenderer::make_scene(*scene, *bitmaps_, *font_);
+    EXPECT_TRUE(same_pixels(renderer->draw(), read_committed_png(GetParam().picture)))
+        << GetParam().picture << " is not the render of the fixture's window";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PanelCfg, WindowPictureTest,
+    ::testing::Values(WindowPicture{"MainPanel", std::nullopt, 1, "tests/host/render/pictures/two_windows-0.png"},
+                      WindowPicture{"RadioStack", 1, 1, "tests/host/render/pictures/two_windows-1.png"},
+                      WindowPicture{"ReadmeMainPanelDoubled", std::nullopt, 2, "docs/panel-window.png"}),
+    RowName());
 
 }  // namespace
 }  // namespace vindrel::host

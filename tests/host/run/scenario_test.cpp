@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "host/run/scenario.h"
@@ -152,6 +153,13 @@ const BadCase bad_cases[] = {
     {"negative cycle", "cycle -1", "bad count \"-1\""},
     {"reload with an argument", "reload now", "reload takes no arguments"},
     {"model neither on nor off", "model maybe", "model takes on or off"},
+    {"instance of a gauge placed once", "click AP@2 230 60", "unknown gauge \"AP@2\" (AP is placed 1 time)"},
+    {"instance 0", "draw AP@0", "unknown gauge \"AP@0\" (AP is placed 1 time)"},
+    {"instance not a number", "update AP@x", "unknown gauge \"AP@x\" (AP is placed 1 time)"},
+    {"panel without a file", "panel", "panel takes FILE [WINDOW]"},
+    {"panel window past WindowNN", "panel p.cfg 100", "bad window \"100\" (0 to 99)"},
+    {"panel window in hex", "panel p.cfg 0x1", "bad window \"0x1\" (0 to 99)"},
+    {"panel where no reader is given", "panel p.cfg", "this run cannot read panel files"},
 };
 
 class ScenarioBadLine : public ScenarioTest, public ::testing::WithParamInterface<BadCase> {};
@@ -248,6 +256,105 @@ TEST_F(ScenarioTest, ReloadKeepsTheModelOn)
     EXPECT_EQ(runner_->panel().tokens().value(1), 1.0);
     run("model off\ncycle\n");
     EXPECT_EQ(runner_->panel().tokens().value(1), 1.0) << "no clock without the model";
+}
+
+}  // namespace
+}  // namespace vindrel::host
+
+namespace vindrel::host {
+namespace {
+
+// ---------------------------------------------------------------------------
+// panel: the instances a panel file places, and addressing them.
+
+// What the reader was asked, and the names it gives back.
+struct PanelAsked {
+    std::string file;
+    int window = 0;
+    std::vector<std::string> gauges;
+};
+
+class ScenarioPanelTest : public ScenarioTest {
+protected:
+    void SetUp() override
+    {
+        ScenarioTest::SetUp();
+        runner_->read_panels_with([this](const std::string& file, int window, const std::vector<std::string>& gauges,
+                                         std::vector<std::string>& placed, std::string& error) {
+            asked_ = {file, window, gauges};
+            if (file == "broken.cfg") {
+                error = "broken.cfg:3: no such gauge";
+                return false;
+            }
+            placed = placed_;
+            return true;
+        });
+    }
+
+    std::vector<std::string> placed_ = {"NavCom1", "OAT", "NavCom1"};
+    PanelAsked asked_;
+};
+
+TEST_F(ScenarioPanelTest, BuildsAnInstancePerPlacementNumberingOnlyRepeatedGauges)
+{
+    run("panel stack.cfg 3");
+    EXPECT_EQ(asked_.file, "stack.cfg");
+    EXPECT_EQ(asked_.window, 3);
+    EXPECT_EQ(asked_.gauges,
+              (std::vector<std::string>{"Audio", "AP", "ADF", "DME", "NavCom1", "NavCom2", "OAT", "XPNR"}));
+    std::vector<std::pair<std::string, int>> built;
+    for (const GaugeInstance& gauge : runner_->panel().gauges())
+        built.emplace_back(gauge.name, gauge.instance);
+    EXPECT_EQ(built, (std::vector<std::pair<std::string, int>>{{"NavCom1", 1}, {"OAT", 0}, {"NavCom1", 2}}));
+    run("panel stack.cfg");
+    EXPECT_EQ(asked_.window, -1) << "no window: every window";
+}
+
+// NAME@N draws that instance alone, NAME every instance of it; a gauge
+// placed once is traced as it always was, without an instance.
+TEST_F(ScenarioPanelTest, TracesNameTheInstanceOfARepeatedGaugeOnly)
+{
+    run("panel stack.cfg\nset 773 1\nupdate\n");
+    const std::string second = run("draw NavCom1@2");
+    EXPECT_EQ(count_of(second, "\"gauge\": \"NavCom1\", \"instance\": 2, "), 8) << second;
+    EXPECT_EQ(count_of(second, "\"instance\": 1"), 0);
+    const std::string both = run("draw NavCom1");
+    EXPECT_EQ(count_of(both, "\"instance\": 1, "), 8);
+    EXPECT_EQ(count_of(both, "\"instance\": 2, "), 8);
+    const std::string oat = run("draw OAT");
+    EXPECT_EQ(count_of(oat, "\"gauge\": \"OAT\", \"element\""), 6) << oat;
+    EXPECT_EQ(count_of(oat, "instance"), 0);
+}
+
+struct PanelBadCase {
+    const char* name;
+    const char* line;
+    const char* reason;
+};
+
+const PanelBadCase panel_bad_cases[] = {
+    {"a gauge the panel does not place", "click ADF 215 50", "unknown gauge \"ADF\" (the panel does not place it)"},
+    {"an instance past the placements", "click NavCom1@3 20 80",
+     "unknown gauge \"NavCom1@3\" (NavCom1 is placed 2 times)"},
+    {"the reader's own error", "panel broken.cfg", "broken.cfg:3: no such gauge"},
+};
+
+TEST_F(ScenarioPanelTest, RefusesWhatThePanelDoesNotPlace)
+{
+    for (const PanelBadCase& c : panel_bad_cases) {
+        SCOPED_TRACE(c.name);
+        run("panel stack.cfg");
+        ScenarioError error;
+        EXPECT_FALSE(runner_->run_text(c.line, error));
+        EXPECT_EQ(error.reason, c.reason);
+    }
+}
+
+TEST_F(ScenarioPanelTest, AReloadKeepsThePlacements)
+{
+    run("panel stack.cfg\nreload\n");
+    ASSERT_EQ(runner_->panel().gauges().size(), 3u);
+    EXPECT_EQ(runner_->panel().gauges()[2].instance, 2);
 }
 
 }  // namespace

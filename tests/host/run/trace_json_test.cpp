@@ -50,6 +50,10 @@ const LineCase line_cases[] = {
     {"text", TextDrawn{"AP", 2, "ALT 03500"}, R"({"gauge": "AP", "element": 2, "text": "ALT 03500"})"},
     {"text escapes", TextDrawn{"X", 3, "a\"b\\c\x1f\x7f\xa5"},
      R"({"gauge": "X", "element": 3, "text": "a\"b\\c\u001f\u007f\u00a5"})"},
+    {"picture of a second instance", PictureDrawn{"NavCom1", 6, 1, 2},
+     R"({"gauge": "NavCom1", "instance": 2, "element": 6, "picture": 1})"},
+    {"text of a first instance", TextDrawn{"NavCom1", 2, "118.50", 1},
+     R"({"gauge": "NavCom1", "instance": 1, "element": 2, "text": "118.50"})"},
 };
 
 class TraceLine : public ::testing::TestWithParam<LineCase> {};

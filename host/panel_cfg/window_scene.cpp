@@ -1,0 +1,146 @@
+#include "host/panel_cfg/window_scene.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "host/panel_cfg/bitmap_file.h"
+#include "host/panel_cfg/check_command.h"
+#include "host/pe/dib.h"
+
+namespace vindrel::host::panel_cfg {
+
+namespace {
+
+Box scaled_box(int x, int y, Extent extent, int scale)
+{
+    return {x * scale, y * scale, extent.width * scale, extent.height * scale};
+}
+
+// The window's background bitmap, decoded; a note where it cannot be.
+std::optional<DibImage> read_background(const Window& window, const std::filesystem::path& folder,
+                                        std::vector<std::string>& notes)
+{
+    if (!window.file)
+        return std::nullopt;
+    const std::string where = "[" + window.name + "]'s background " + ansi_to_utf8(window.file->text);
+    const auto path = find_beside(folder, window.file->text);
+    if (!path) {
+        notes.push_back(where + " is not beside the panel.cfg; drawn without it");
+        return std::nullopt;
+    }
+    std::ifstream in(*path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto image = decode_bmp_file(bytes, error);
+    if (!image)
+        notes.push_back(where + " cannot be read (" + error + "); drawn without it");
+    return image;
+}
+
+}  // namespace
+
+bool place_panel_file(const std::string& path, std::optional<int> window, const BitmapLibrary& bitmaps,
+                      ScenarioRunner& runner, PlacedPanelFile& out, std::string& error)
+{
+    const auto bytes = read_panel_cfg_bytes(path, error);
+    if (!bytes)
+        return false;
+    out.file = read_panel_cfg(*bytes);
+    out.ours = module_gauge_file(runner.panel(), bitmaps);
+    out.report = check_panel(out.file, out.ours, std::filesystem::path(path).parent_path());
+    auto windows = window_placements(out.report, every_window, path, error);
+    if (!windows)
+        return false;
+    out.windows = std::move(*windows);
+    if (out.windows.empty()) {
+        error = path + ": the window titles reach no window";
+        return false;
+    }
+    out.picked = out.windows.size();
+    for (std::size_t i = 0; i < out.windows.size() && out.picked == out.windows.size(); ++i) {
+        if (!window || out.windows[i].window->window->number == *window)
+            out.picked = i;
+    }
+    if (out.picked == out.windows.size()) {
+        window_placements(out.report, *window, path, error);  // for its words
+        return false;
+    }
+    return runner.place(instance_names(out.windows), error);
+}
+
+std::vector<std::string> instance_names(const std::vector<WindowPlacements>& windows)
+{
+    std::vector<std::string> names;
+    for (const WindowPlacements& window : windows) {
+        for (const CheckedGauge* gauge : window.ours)
+            names.push_back(gauge->known->name);
+    }
+    return names;
+}
+
+std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& windows, std::size_t picked,
+                                       const Panel& panel, const std::filesystem::path& folder, int scale,
+                                       std::optional<DibImage>& background, std::vector<std::string>& notes,
+                                       std::string& error)
+{
+    const WindowPlacements& placements = windows[picked];
+    const CheckedWindow& checked = *placements.window;
+    const Window& window = *checked.window;
+    if (!checked.design) {
+        error = "[" + window.name + "] has neither a background bitmap nor size_mm=, so nothing says how large it is";
+        return std::nullopt;
+    }
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < picked; ++i)
+        first += windows[i].ours.size();
+    const std::string replaced = "the scenario's panel command placed other instances than the panel.cfg does";
+    if (panel.gauges().size() < first + placements.ours.size()) {
+        error = replaced;
+        return std::nullopt;
+    }
+    PanelScene scene;
+    Extent design = *checked.design;
+    // size_mm= with a width alone: as tall as the lowest of its gauges reaches.
+    if (design.height <= 0) {
+        for (const CheckedGauge* gauge : placements.ours)
+            design.height = std::max(design.height, gauge->line->y + gauge->placed.height);
+        design.height = std::max(design.height, 1);
+    }
+    const long long pixels = static_cast<long long>(design.width) * scale * design.height * scale;
+    if (pixels > max_scene_pixels) {
+        error = "[" + window.name + "] at " + std::to_string(design.width) + "x" + std::to_string(design.height) +
+                (scale > 1 ? " times " + std::to_string(scale) : std::string()) + " would be " +
+                std::to_string(pixels) + " pixels, more than the " + std::to_string(max_scene_pixels) +
+                " a picture may have";
+        return std::nullopt;
+    }
+    scene.size = {design.width * scale, design.height * scale};
+    scene.colour = no_background_colour;
+    if (window.background_color) {
+        const auto& rgb = *window.background_color;
+        scene.colour = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                        static_cast<std::uint8_t>(rgb[2])};
+    }
+    background = read_background(window, folder, notes);
+    scene.background = background ? &*background : nullptr;
+    for (const CheckedGauge* other : placements.others) {
+        const GaugeLine& line = *other->line;
+        const int w = line.width.value_or(unknown_gauge_units);
+        const Extent extent{w, line.height.value_or(line.width ? w : unknown_gauge_units)};
+        scene.outlines.push_back(
+            {scaled_box(line.x, line.y, extent, scale), ansi_to_utf8(line.file + "!" + line.gauge)});
+    }
+    for (std::size_t i = 0; i < placements.ours.size(); ++i) {
+        const CheckedGauge& gauge = *placements.ours[i];
+        const GaugeInstance& instance = panel.gauges()[first + i];
+        if (instance.name != gauge.known->name) {
+            error = replaced;
+            return std::nullopt;
+        }
+        scene.instances.push_back({&instance, scaled_box(gauge.line->x, gauge.line->y, gauge.placed, scale)});
+    }
+    return scene;
+}
+
+}  // namespace vindrel::host::panel_cfg
