@@ -116,11 +116,11 @@ std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& wind
         return std::nullopt;
     }
     scene.size = {design.width * scale, design.height * scale};
-    scene.colour = no_background_colour;
+    scene.color = no_background_color;
     if (window.background_color) {
         const auto& rgb = *window.background_color;
-        scene.colour = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
-                        static_cast<std::uint8_t>(rgb[2])};
+        scene.color = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                       static_cast<std::uint8_t>(rgb[2])};
     }
     background = read_background(window, folder, notes);
     scene.background = background ? &*background : nullptr;

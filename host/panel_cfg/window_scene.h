@@ -1,5 +1,5 @@
 // A window of a panel.cfg as the simulator draws it: its background bitmap
-// stretched over it (or its background colour), every one of our instances at
+// stretched over it (or its background color), every one of our instances at
 // its place and size, and other files' gauges as labelled outlines.
 #pragma once
 
@@ -25,9 +25,9 @@ inline constexpr int unknown_gauge_units = 40;
 // near the reader's limit, times --scale, would ask for gigabytes.
 inline constexpr long long max_scene_pixels = 64LL * 1024 * 1024;
 
-// The colour of a window that has neither a background bitmap nor a colour:
+// The color of a window that has neither a background bitmap nor a color:
 // the stack's panel grey, where the simulator would show the outside view.
-inline constexpr Rgb no_background_colour = {44, 46, 50};
+inline constexpr Rgb no_background_color = {44, 46, 50};
 
 // A panel.cfg read and judged against a runner's module, its instances
 // placed in the runner's panel: every window's, so that the cycle runs as in

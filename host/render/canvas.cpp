@@ -12,13 +12,13 @@ Canvas::Canvas(int width, int height, Rgb fill)
 {
 }
 
-void Canvas::set(int x, int y, Rgb colour)
+void Canvas::set(int x, int y, Rgb color)
 {
     if (x >= 0 && y >= 0 && x < width_ && y < height_)
-        pixels_[index(x, y)] = opaque(colour);
+        pixels_[index(x, y)] = opaque(color);
 }
 
-void Canvas::fill_rect(int x, int y, int w, int h, Rgb colour)
+void Canvas::fill_rect(int x, int y, int w, int h, Rgb color)
 {
     const int left = std::max(x, 0), right = std::min(x + w, width_);
     const int top = std::max(y, 0), bottom = std::min(y + h, height_);
@@ -26,7 +26,7 @@ void Canvas::fill_rect(int x, int y, int w, int h, Rgb colour)
         return;
     // One row filled, the others copied from it: a copy runs many times
     // faster than a fill of four-byte pixels.
-    std::fill(row(top) + left, row(top) + right, opaque(colour));
+    std::fill(row(top) + left, row(top) + right, opaque(color));
     for (int r = top + 1; r < bottom; ++r)
         std::copy(row(top) + left, row(top) + right, row(r) + left);
 }

@@ -21,9 +21,9 @@ struct Rgba {
 };
 static_assert(sizeof(Rgba) == 4, "canvas rows are packed RGBA, four bytes a pixel");
 
-constexpr Rgba opaque(Rgb colour)
+constexpr Rgba opaque(Rgb color)
 {
-    return {colour.r, colour.g, colour.b, 255};
+    return {color.r, color.g, color.b, 255};
 }
 
 class Canvas {
@@ -37,8 +37,8 @@ public:
         return {p.r, p.g, p.b};
     }
     // Both leave out whatever falls outside the canvas.
-    void set(int x, int y, Rgb colour);
-    void fill_rect(int x, int y, int w, int h, Rgb colour);
+    void set(int x, int y, Rgb color);
+    void fill_rect(int x, int y, int w, int h, Rgb color);
     Rgba* row(int y) { return pixels_.data() + index(0, y); }
     const Rgba* row(int y) const { return pixels_.data() + index(0, y); }
     // The frame: rows from the top, RGBA, no padding between rows.

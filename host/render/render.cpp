@@ -344,7 +344,7 @@ std::unique_ptr<StackRenderer> StackRenderer::make_scene(const PanelScene& scene
     StackLayout layout{scene.size.width, scene.size.height, {}};
     for (const InstanceBox& instance : scene.instances)
         layout.placements.push_back({instance.gauge->name, instance.box.x, instance.box.y});
-    std::unique_ptr<StackRenderer> renderer(new StackRenderer(font, 1, std::move(layout), scene.size, scene.colour));
+    std::unique_ptr<StackRenderer> renderer(new StackRenderer(font, 1, std::move(layout), scene.size, scene.color));
     BasePainter base(renderer->base_);
     // The window's own paints count as the first instance's, as the stack's panel does.
     if (scene.background != nullptr) {
@@ -371,7 +371,7 @@ std::unique_ptr<StackRenderer> StackRenderer::make_tile(const GaugeInstance& gau
 {
     PanelScene scene;
     scene.size = size;
-    scene.colour = panel_color;
+    scene.color = panel_color;
     scene.instances.push_back({&gauge, {0, 0, size.width, size.height}});
     return make_scene(scene, bitmaps, font);
 }

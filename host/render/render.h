@@ -61,23 +61,23 @@ struct Outline {
     std::string label;
 };
 
-// A picture of a panel window: its colour, its background bitmap stretched
+// A picture of a panel window: its color, its background bitmap stretched
 // over the whole canvas (pure black transparent, as in every bitmap), the
 // outlines, then every instance in order, each over the ones before.
 struct PanelScene {
     Size size;
-    Rgb colour;
+    Rgb color;
     const DibImage* background = nullptr;
     std::vector<Outline> outlines;
     std::vector<InstanceBox> instances;
 };
 
 // A bitmap resampled to w by h pixels by area averaging over its pixels that
-// are not pure black: each output pixel takes the mean colour of the opaque
+// are not pure black: each output pixel takes the mean color of the opaque
 // source area under it, and is opaque where that area is at least half of
 // it. So the art's edges never blend with the transparent black around them
 // (no dark fringes, no half-transparent pixels, which the simulator's
-// transparency does not have), a downscaled bitmap keeps its lines' colours,
+// transparency does not have), a downscaled bitmap keeps its lines' colors,
 // and at whole multiples every output pixel is exactly one source pixel, as
 // the integer-scale renders have always been. `opaque` is w * h flags.
 void resample_bitmap(const DibImage& image, int w, int h, std::vector<Rgba>& pixels, std::vector<bool>& opaque);

@@ -108,7 +108,7 @@ struct Face {
 
 // A glyph with its pen at (pen_x, baseline), its coverage scaled by
 // alpha_scale / 255; returns the advance.
-int draw_glyph(Canvas& canvas, const Glyph& glyph, int pen_x, int baseline, Rgb colour, int alpha_scale)
+int draw_glyph(Canvas& canvas, const Glyph& glyph, int pen_x, int baseline, Rgb color, int alpha_scale)
 {
     const int left = pen_x + glyph.left;
     const int top = baseline - glyph.top;
@@ -123,13 +123,13 @@ int draw_glyph(Canvas& canvas, const Glyph& glyph, int pen_x, int baseline, Rgb 
                 continue;
             Rgba& p = out[left + column];
             if (alpha == full_alpha) {
-                p = opaque(colour);  // what the blend below gives at full coverage, exactly
+                p = opaque(color);  // what the blend below gives at full coverage, exactly
                 continue;
             }
             auto mix = [alpha](std::uint8_t under, std::uint8_t over) {
                 return static_cast<std::uint8_t>((under * (full_alpha - alpha) + over * alpha + 127) / full_alpha);
             };
-            p = {mix(p.r, colour.r), mix(p.g, colour.g), mix(p.b, colour.b), 255};
+            p = {mix(p.r, color.r), mix(p.g, color.g), mix(p.b, color.b), 255};
         }
     }
     return glyph.advance;
@@ -179,7 +179,7 @@ SegmentFont::~SegmentFont()
         FT_Done_FreeType(faces_->library);
 }
 
-void SegmentFont::draw(Canvas& canvas, std::string_view text, int x, int y, int w, int h, Rgb colour)
+void SegmentFont::draw(Canvas& canvas, std::string_view text, int x, int y, int w, int h, Rgb color)
 {
     const bool letters = std::any_of(text.begin(), text.end(), [](char c) { return is_letter(c) && c != 'e'; });
     Face& face = letters ? faces_->fourteen : faces_->seven;
@@ -198,8 +198,8 @@ void SegmentFont::draw(Canvas& canvas, std::string_view text, int x, int y, int 
         // The unlit segments of a display: every digit cell shows a faint 8.
         const bool digit_cell = is_digit(c) || c == ' ' || c == '-';
         if (digit_cell && !letters)
-            draw_glyph(canvas, face.rendered(pixel_height, '8'), pen, baseline, colour, unlit_segment_alpha);
-        pen += draw_glyph(canvas, face.rendered(pixel_height, cell_character(c)), pen, baseline, colour, full_alpha);
+            draw_glyph(canvas, face.rendered(pixel_height, '8'), pen, baseline, color, unlit_segment_alpha);
+        pen += draw_glyph(canvas, face.rendered(pixel_height, cell_character(c)), pen, baseline, color, full_alpha);
     }
 }
 

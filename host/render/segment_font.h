@@ -23,7 +23,7 @@ public:
 
     // Draws `text` left aligned in the area (x, y, w, h) of the canvas, as tall
     // as fits, centred in height, with the unlit segments faintly behind.
-    void draw(Canvas& canvas, std::string_view text, int x, int y, int w, int h, Rgb colour);
+    void draw(Canvas& canvas, std::string_view text, int x, int y, int w, int h, Rgb color);
 
 private:
     SegmentFont() = default;
