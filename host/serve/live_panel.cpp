@@ -293,8 +293,10 @@ bool LivePanel::load(std::string& error)
     // loaded would hand back the same library, its flags untouched.
     holds_.clear();
     renderer_.reset();
-    for (ScaleImages& scale : images_)
+    for (ScaleImages& scale : images_) {
         scale.tiles.clear();
+        scale.renderer.reset();
+    }
     tiles_.clear();
     panel_.reset();
     auto module = LoadedModule::load(module_path_, error);
@@ -441,40 +443,54 @@ void LivePanel::close()
     published_.notify_all();
 }
 
-// Draws a gauge's tile again when what it drew changed, and encodes it when
-// its pixels did; false when nothing new is to be sent.
-bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
+// Draws the layout again when what a gauge drew changed, and encodes each
+// tile whose pixels did.
+void LivePanel::refresh_tiles(int scale, ScaleImages& images)
 {
-    const Tile& tile = tiles_[index];
     std::string error;
-    if (image.renderer == nullptr) {
-        image.renderer = StackRenderer::make(*panel_, tile.gauge, *bitmaps_, *font_, scale, error);
-        if (image.renderer == nullptr)
-            return false;
+    if (images.renderer == nullptr) {
+        images.renderer = StackRenderer::make(*panel_, "", *bitmaps_, *font_, scale, error);
+        if (images.renderer == nullptr)
+            return;
+        images.tiles.assign(tiles_.size(), TileImage{});
     }
-    if (!tile.gauge.empty()) {
-        const GaugeInstance* gauge = panel_->find_gauge(tile.gauge);
-        if (gauge == nullptr)
-            return false;
-        std::string drawn;
-        drawn_key(*gauge, drawn);
-        if (drawn == image.drawn && image.png_base64 != nullptr)
-            return false;
-        image.drawn = std::move(drawn);
-    } else if (image.png_base64 != nullptr) {
-        return false;  // the panel behind the gauges never changes
+    std::vector<std::size_t> changed;
+    std::string drawn;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        TileImage& image = images.tiles[i];
+        const GaugeInstance* gauge = tiles_[i].gauge.empty() ? nullptr : panel_->find_gauge(tiles_[i].gauge);
+        if (gauge != nullptr)
+            drawn_key(*gauge, drawn);
+        if (image.png_base64 != nullptr && (gauge == nullptr || drawn == image.drawn))
+            continue;  // the panel behind the gauges is sent once a load
+        if (gauge != nullptr)
+            image.drawn = drawn;
+        changed.push_back(i);
     }
-    const Canvas& canvas = image.renderer->draw();
-    const std::span<const std::uint8_t> bytes = canvas.bytes();
-    if (image.png_base64 != nullptr && std::equal(bytes.begin(), bytes.end(), image.pixels.begin(), image.pixels.end()))
-        return false;
-    std::vector<std::uint8_t> png;
-    if (!encode_tile_png(canvas, png, error))
-        return false;
-    image.pixels.assign(bytes.begin(), bytes.end());
-    image.png_base64 = std::make_shared<const std::string>(base64(png));
-    ++image.version;
-    return true;
+    if (changed.empty())
+        return;
+    const Canvas& canvas = images.renderer->draw();
+    for (const std::size_t i : changed) {
+        const Tile& tile = tiles_[i];
+        const int x = tile.x * scale, y = tile.y * scale;
+        const int w = std::min(tile.w * scale, canvas.width() - x), h = std::min(tile.h * scale, canvas.height() - y);
+        if (w <= 0 || h <= 0)
+            continue;
+        Canvas cut(w, h, Rgb{});
+        for (int row = 0; row < h; ++row)
+            std::copy_n(canvas.row(y + row) + x, w, cut.row(row));
+        TileImage& image = images.tiles[i];
+        const std::span<const std::uint8_t> bytes = cut.bytes();
+        if (image.png_base64 != nullptr &&
+            std::equal(bytes.begin(), bytes.end(), image.pixels.begin(), image.pixels.end()))
+            continue;
+        std::vector<std::uint8_t> png;
+        if (!encode_tile_png(cut, png, error))
+            continue;
+        image.pixels.assign(bytes.begin(), bytes.end());
+        image.png_base64 = std::make_shared<const std::string>(base64(png));
+        ++image.version;
+    }
 }
 
 void LivePanel::publish()
@@ -483,11 +499,8 @@ void LivePanel::publish()
         return;
     for (int scale = frame_scale_low; scale <= frame_scale_high; ++scale) {
         ScaleImages& images = images_[scale];
-        if (images.pages == 0)
-            continue;
-        images.tiles.resize(tiles_.size());
-        for (std::size_t i = 0; i < tiles_.size(); ++i)
-            refresh_tile(i, scale, images.tiles[i]);
+        if (images.pages > 0)
+            refresh_tiles(scale, images);
     }
     std::string state = steady_state_json();
     if (state != steady_state_) {

@@ -160,20 +160,22 @@ private:
         int cycles = 0;
         int lease_left = press_lease_cycles;
     };
-    // A tile as last pushed at one scale: its renderer, what the gauge drew
-    // (its pictures and texts), the pixels, and the PNG as base64.
+    // A tile as last pushed at one scale: what its gauge drew (its pictures
+    // and texts), its pixels, and its PNG as base64.
     struct TileImage {
-        std::unique_ptr<StackRenderer> renderer;
         std::string drawn;
         std::vector<std::uint8_t> pixels;
         std::shared_ptr<const std::string> png_base64;
         std::uint64_t version = 0;
     };
+    // Every tile is cut from one picture of the whole layout, so the page
+    // puts together exactly the picture the host draws, transparency and all.
     struct ScaleImages {
         int pages = 0;
+        std::unique_ptr<StackRenderer> renderer;
         std::vector<TileImage> tiles;  // in tiles_ order; empty until a page asks for the scale
     };
-    bool refresh_tile(std::size_t index, int scale, TileImage& image);
+    void refresh_tiles(int scale, ScaleImages& images);
 
     std::mutex mutex_;
     std::string module_path_;
