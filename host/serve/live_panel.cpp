@@ -426,13 +426,20 @@ PageId LivePanel::open_page(int scale)
         return 0;
     ++pages_open_;
     ++images_[scale].pages;
-    return ++last_page_;
+    page_scales_.push_back({++last_page_, scale});
+    return last_page_;
 }
 
 void LivePanel::close_page(PageId page)
 {
     std::lock_guard lock(mutex_);
-    --pages_open_;
+    const auto open = std::find_if(page_scales_.begin(), page_scales_.end(),
+                                   [page](const std::pair<PageId, int>& p) { return p.first == page; });
+    if (open != page_scales_.end()) {
+        --pages_open_;
+        --images_[open->second].pages;  // a scale no page shows is drawn no more
+        page_scales_.erase(open);
+    }
     std::erase_if(holds_, [page](const Held& held) { return held.page == page; });
 }
 

@@ -194,6 +194,7 @@ private:
     std::uint64_t state_version_ = 0;
     PageId last_page_ = 0;
     int pages_open_ = 0;
+    std::vector<std::pair<PageId, int>> page_scales_;  // each open page and its scale
     bool closing_ = false;
     std::deque<HeardSound> sounds_;
     std::uint64_t sound_seq_ = 0;
