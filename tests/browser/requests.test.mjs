@@ -120,6 +120,54 @@ test("a bodiless POST is a POST with no parameters", async () => {
   assert.equal((await post("/control?clock=run")).status, 200);
 });
 
+// Reads an event stream's first message; resolves with the status and the
+// stream's first bytes, and keeps the connection open until `close()`.
+function openStream() {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1");
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("no answer from /events within 5 s")), 5000);
+    socket.on("data", (chunk) => {
+      text += chunk.toString("latin1");
+      const status = text.match(/^HTTP\/1\.[01] (\d{3})/);
+      if (status && (status[1] !== "200" || text.includes("event: hello"))) {
+        clearTimeout(timer);
+        resolve({ status: Number(status[1]), text, close: () => socket.destroy() });
+      }
+    });
+    socket.on("error", () => {});
+    socket.write("GET /events?scale=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  });
+}
+
+// As many pages as the server promises, all at once: each gets its stream,
+// the requests beside them are still answered, and one page more is told why not.
+test("serves the pages it promises at once, and says so to one more", async () => {
+  const promised = 24;
+  const streams = await Promise.all(Array.from({ length: promised }, openStream));
+  try {
+    for (const stream of streams) assert.equal(stream.status, 200, stream.text.slice(0, 200));
+    const pages = new Set(streams.map((s) => s.text.match(/"page": (\d+)/)[1]));
+    assert.equal(pages.size, promised, "each stream is a page of its own");
+    assert.equal((await get("/state")).status, 200, "the state answered beside them");
+    assert.equal((await post("/press?gauge=NavCom1&x=150&y=85")).status, 200, "and a press");
+    const extra = await openStream();
+    extra.close();
+    assert.equal(extra.status, 503);
+    assert.match(extra.text, /too many pages open \(at most 24\)/);
+  } finally {
+    for (const stream of streams) stream.close();
+  }
+  // Closed pages make room again, once the server has seen them go.
+  let again = null;
+  for (let i = 0; i < 80 && (again === null || again.status !== 200); i++) {
+    if (again) await new Promise((r) => setTimeout(r, 100));
+    again = await openStream();
+    again.close();
+  }
+  assert.equal(again.status, 200);
+});
+
 for (const [name, send, status] of good) {
   test(`answers ${name} with ${status}`, async () => {
     const answer = await send();
