@@ -130,7 +130,10 @@ function openStream() {
     socket.on("data", (chunk) => {
       text += chunk.toString("latin1");
       const status = text.match(/^HTTP\/1\.[01] (\d{3})/);
-      if (status && (status[1] !== "200" || text.includes("event: hello"))) {
+      const head = text.indexOf("\r\n\r\n");
+      const length = text.match(/\r\ncontent-length: *(\d+)/i);
+      const refused = status && status[1] !== "200" && head >= 0 && length && text.length >= head + 4 + Number(length[1]);
+      if (refused || (status && status[1] === "200" && text.includes("event: hello"))) {
         clearTimeout(timer);
         resolve({ status: Number(status[1]), text, close: () => socket.destroy() });
       }
