@@ -355,9 +355,22 @@ int SimModel::apply_trace(const std::vector<TraceEntry>& trace, TokenTable& toke
 // ---------------------------------------------------------------------------
 // Time, flight and settings
 
+StationReading read_station(const Station& station, double along_track_nm, double ground_speed_kt)
+{
+    StationReading reading;
+    const double along_nm = along_track_nm - station.along_nm;
+    reading.distance_nm = std::hypot(along_nm, station.abeam_nm);
+    reading.in_range = reading.distance_nm <= station_range_nm;
+    // The DME measures how fast the slant distance shrinks or grows.
+    if (reading.distance_nm > 0)
+        reading.closure_kt = ground_speed_kt * std::fabs(along_nm) / reading.distance_nm;
+    reading.minutes = reading.closure_kt > 0 ? reading.distance_nm / reading.closure_kt * 60.0 : 0.0;
+    return reading;
+}
+
 double SimModel::distance_nm() const
 {
-    return std::hypot(along_track_nm_, station_abeam_nm);
+    return read_station(nav1_station, along_track_nm_, settings_.ground_speed_kt).distance_nm;
 }
 
 void SimModel::step(TokenTable& tokens)
@@ -376,22 +389,30 @@ void SimModel::step(TokenTable& tokens)
 void SimModel::write_flight(TokenTable& tokens) const
 {
     tokens.set_value(ground_speed_token, settings_.ground_speed_kt / knots_per_mps);
-    const double distance = distance_nm();
-    const bool in_range = distance <= station_range_nm;
-    // The DME measures how fast the slant distance shrinks or grows.
-    const double closure_kt = settings_.ground_speed_kt * std::fabs(along_track_nm_) / distance;
-    const double minutes = closure_kt > 0 ? distance / closure_kt * 60.0 : 0.0;
-    tokens.set_value(dme_distance_token, in_range ? distance : 0.0);
-    tokens.set_value(dme_speed_token, in_range ? closure_kt : 0.0);
-    tokens.set_value(dme_time_token, in_range ? minutes : 0.0);
-    tokens.set_value(nav1_signal_token, in_range ? 1.0 : 0.0);
-    tokens.set_value(nav2_signal_token, in_range ? 1.0 : 0.0);
+    const StationReading nav1 = read_station(nav1_station, along_track_nm_, settings_.ground_speed_kt);
+    const StationReading nav2 = read_station(nav2_station, along_track_nm_, settings_.ground_speed_kt);
+    tokens.set_value(nav1_signal_token, nav1.in_range ? 1.0 : 0.0);
+    tokens.set_value(nav2_signal_token, nav2.in_range ? 1.0 : 0.0);
+    // The DME reads the station of the receiver it follows; anything but 2 is receiver 1.
+    const StationReading& dme = static_cast<std::int32_t>(tokens.word(dme_receiver_token)) == 2 ? nav2 : nav1;
+    tokens.set_value(dme_distance_token, dme.in_range ? dme.distance_nm : 0.0);
+    tokens.set_value(dme_speed_token, dme.in_range ? dme.closure_kt : 0.0);
+    tokens.set_value(dme_time_token, dme.in_range ? dme.minutes : 0.0);
 }
+
+// The modes the autopilot drops when its power goes.
+const std::uint32_t autopilot_mode_tokens[] = {
+    ap_master_token, ap_heading_token, ap_nav_token, ap_approach_token, ap_back_course_token, ap_altitude_hold_token,
+};
 
 void SimModel::set_avionics_power(bool on, TokenTable& tokens)
 {
     settings_.avionics_power = on;
     tokens.set_value(avionics_power_token, on ? 1.0 : 0.0);
+    if (!on) {
+        for (const std::uint32_t token : autopilot_mode_tokens)
+            tokens.set_value(token, 0.0);
+    }
 }
 
 void SimModel::set_outside_air(double celsius, TokenTable& tokens)

@@ -21,10 +21,30 @@ inline constexpr double knots_per_mps = 3600.0 / 1852.0;
 
 // The flight: a straight course that passes `station_abeam_nm` beside the
 // station, flown inbound, on past the station to `turn_back_nm` beyond it,
-// then back again, for as long as the host runs.
+// then back again, for as long as the host runs. Along-track distances are
+// measured from abeam that station, negative before it.
 inline constexpr double station_abeam_nm = 1.0;
 inline constexpr double turn_back_nm = 60.0;
 inline constexpr double station_range_nm = 40.0;  // NAV signal and DME readings within this slant range
+
+// Where each NAV receiver's station stands: receiver 1's on the course, the
+// one the flight passes; receiver 2's off to one side further along, so the
+// two receivers and the DME on each read differently.
+struct Station {
+    double along_nm = 0;  // abeam this point of the course
+    double abeam_nm = 0;  // that far beside it
+};
+inline constexpr Station nav1_station{0.0, station_abeam_nm};
+inline constexpr Station nav2_station{25.0, 15.0};
+
+// What a receiver reads of its station from a point of the course.
+struct StationReading {
+    double distance_nm = 0;  // slant distance
+    double closure_kt = 0;   // how fast that distance shrinks or grows
+    double minutes = 0;      // to the station at that closure; 0 when not closing
+    bool in_range = false;
+};
+StationReading read_station(const Station& station, double along_track_nm, double ground_speed_kt);
 
 struct SimSettings {
     bool avionics_power = false;
@@ -59,7 +79,8 @@ public:
     // One 1/18 s of simulated time: the clock counts one, the flight moves on.
     void step(TokenTable& tokens);
 
-    // The simulator's own controls; each writes its token at once.
+    // The simulator's own controls; each writes its token at once. Losing
+    // the avionics power disengages every autopilot mode, as the servos drop out.
     void set_avionics_power(bool on, TokenTable& tokens);
     void set_outside_air(double celsius, TokenTable& tokens);
     void set_ground_speed(double knots, TokenTable& tokens);
@@ -69,7 +90,7 @@ public:
     const SimSettings& settings() const { return settings_; }
     double along_track_nm() const { return along_track_nm_; }  // negative before the station
     bool inbound() const { return direction_ > 0 ? along_track_nm_ < 0 : along_track_nm_ > 0; }
-    double distance_nm() const;
+    double distance_nm() const;  // to receiver 1's station
 
     // A parked aircraft with its radios tuned: frequencies, codes, receiver,
     // the settings' power and temperature, and the flight's readings.

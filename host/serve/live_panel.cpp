@@ -1,10 +1,16 @@
 #include "host/serve/live_panel.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <random>
 
-#include "host/serve/click_sounds.h"
 #include "host/run/trace_json.h"
+#include "host/serve/click_sounds.h"
+#include "host/serve/rect_purposes.h"
+#include "host/serve/tile_png.h"
 
 namespace vindrel::host {
 
@@ -118,8 +124,17 @@ std::string list(const std::vector<std::string>& items)
     return out + "]";
 }
 
-// What the simulator holds of the radios, as a pilot would read it.
-std::string radios_json(const TokenTable& tokens)
+// What the DME reads this cycle, which changes as the flight moves.
+std::string dme_readings(const TokenTable& tokens)
+{
+    return field("distance_nm", json_number(tokens.value(dme_distance_token))) + ", " +
+           field("speed_kt", json_number(tokens.value(dme_speed_token))) + ", " +
+           field("time_min", json_number(tokens.value(dme_time_token)));
+}
+
+// What the simulator holds of the radios, as a pilot would read it; the
+// DME's readings only `with_readings`.
+std::string radios_json(const TokenTable& tokens, bool with_readings)
 {
     auto pair = [&](std::uint32_t active, std::uint32_t standby) {
         return object({field("active", json_string(navcom_text(tokens.word(active)))),
@@ -128,10 +143,10 @@ std::string radios_json(const TokenTable& tokens)
     const std::string xpndr = object({field("code", json_string(code_text(tokens.word(xpndr_code_token)))),
                                       field("mode", json_string(xpndr_mode_name(tokens.value(xpndr_mode_token))))});
     const std::int32_t receiver = static_cast<std::int32_t>(tokens.word(dme_receiver_token));
-    const std::string dme = object({field("receiver", std::to_string(receiver)),
-                                    field("distance_nm", json_number(tokens.value(dme_distance_token))),
-                                    field("speed_kt", json_number(tokens.value(dme_speed_token))),
-                                    field("time_min", json_number(tokens.value(dme_time_token)))});
+    std::vector<std::string> dme_fields = {field("receiver", std::to_string(receiver))};
+    if (with_readings)
+        dme_fields.push_back(dme_readings(tokens));
+    const std::string dme = object(dme_fields);
     return object({field("com1", pair(com1_active_token, com1_standby_token)),
                    field("nav1", pair(nav1_active_token, nav1_standby_token)),
                    field("com2", pair(com2_active_token, com2_standby_token)),
@@ -198,13 +213,68 @@ std::string lights_json(const Panel& panel)
     return object(lights);
 }
 
+// What a gauge drew, pictures as the renderer picks them and texts: equal
+// strings draw equal tiles, so only a changed one is drawn again.
+void drawn_key(const GaugeInstance& gauge, std::string& key)
+{
+    key.clear();
+    for (const ElementInstance& element : gauge.elements) {
+        if (element.record->kind == ElementKind::icon)
+            key += static_cast<char>('0' + picture_index(element.picture));
+        else if (element.record->kind == ElementKind::string && element.text != nullptr)
+            key.append(element.text.get()).push_back('\0');
+    }
+}
+
+// A name the page tells one server run from the next by.
+std::string new_instance()
+{
+    std::random_device device;
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::uint64_t id = (static_cast<std::uint64_t>(device()) << 32 | device()) ^ now;
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+    return text;
+}
+
+// The up/down partner of a rectangle: an up arrow's is the down arrow just
+// below it and overlapping it by at least half the narrower width (the two
+// halves of one knob side or one rocker), and the down arrow's that up arrow.
+int partner_rect(const GaugeInstance& gauge, int index)
+{
+    constexpr int max_gap = 8;
+    auto pairs = [](const MouseRect& up, const MouseRect& down) {
+        if (up.cursor != cursor_up_arrow || down.cursor != cursor_down_arrow)
+            return false;
+        const int gap = down.box.y - (up.box.y + up.box.h);
+        const int overlap = std::min(up.box.x + up.box.w, down.box.x + down.box.w) - std::max(up.box.x, down.box.x);
+        return gap >= 0 && gap <= max_gap && 2 * overlap >= std::min(up.box.w, down.box.w);
+    };
+    const MouseRect& rect = *gauge.rects[static_cast<std::size_t>(index)];
+    for (std::size_t other = 0; other < gauge.rects.size(); ++other) {
+        if (static_cast<int>(other) != index && (pairs(rect, *gauge.rects[other]) || pairs(*gauge.rects[other], rect)))
+            return static_cast<int>(other);
+    }
+    return -1;
+}
+
 }  // namespace
+
+bool repeats_at(const RepeatSetting& setting, int held_cycles)
+{
+    if (held_cycles < setting.delay_cycles)
+        return false;
+    if (setting.fast_after_cycles > 0 && held_cycles >= setting.fast_after_cycles)
+        return (held_cycles - setting.fast_after_cycles) % setting.fast_interval_cycles == 0;
+    return (held_cycles - setting.delay_cycles) % setting.interval_cycles == 0;
+}
 
 std::unique_ptr<LivePanel> LivePanel::open(const std::string& module_path, const std::string& resource_dir,
                                            std::string& error)
 {
     std::unique_ptr<LivePanel> live(new LivePanel);
     live->module_path_ = module_path;
+    live->instance_ = new_instance();
     live->bitmaps_ = BitmapLibrary::for_module(module_path, resource_dir, error);
     if (live->bitmaps_ == nullptr)
         return nullptr;
@@ -221,8 +291,11 @@ bool LivePanel::load(std::string& error)
 {
     // The old module goes first: loading the same file while it is still
     // loaded would hand back the same library, its flags untouched.
-    held_.reset();
+    holds_.clear();
     renderer_.reset();
+    for (ScaleImages& scale : images_)
+        scale.tiles.clear();
+    tiles_.clear();
     panel_.reset();
     auto module = LoadedModule::load(module_path_, error);
     if (module == nullptr)
@@ -239,11 +312,19 @@ bool LivePanel::load(std::string& error)
     model_.set_outside_air(settings.outside_air_celsius, tokens);
     model_.set_ground_speed(settings.ground_speed_kt, tokens);
     model_.write_initial_tokens(tokens);
+    const StackLayout layout = stack_layout(*panel_, *bitmaps_);
+    tiles_.push_back({"", 0, 0, layout.width, layout.height});
+    for (const Placement& place : layout.placements) {
+        if (const GaugeInstance* gauge = panel_->find_gauge(place.gauge)) {
+            const Size size = gauge_size(*gauge, *bitmaps_);
+            tiles_.push_back({place.gauge, place.x, place.y, size.width, size.height});
+        }
+    }
     panel_cycle();  // the first draw sets every gauge's initial state
     return true;
 }
 
-void LivePanel::take_trace()
+void LivePanel::take_trace(PageId page)
 {
     TokenTable& tokens = panel_->tokens();
     for (const TraceEntry& entry : panel_->take_trace()) {
@@ -254,7 +335,7 @@ void LivePanel::take_trace()
             const std::string file = click_file_name(sound->sound);
             if (file.empty())
                 continue;
-            sounds_.push_back({++sound_seq_, file});
+            sounds_.push_back({++sound_seq_, file, page});
             if (sounds_.size() > sounds_kept)
                 sounds_.pop_front();
         }
@@ -264,8 +345,24 @@ void LivePanel::take_trace()
 void LivePanel::panel_cycle()
 {
     panel_->cycle();
-    take_trace();
+    take_trace(0);
     ++cycles_;
+    publish();
+}
+
+// Each hold steps when the repeat setting says, and one whose lease ran out
+// lets go first: a page that vanished steps no more.
+void LivePanel::repeat_holds()
+{
+    std::erase_if(holds_, [](Held& held) { return --held.lease_left < 0; });
+    for (Held& held : holds_) {
+        ++held.cycles;
+        if (!repeats_at(live_repeat, held.cycles))
+            continue;
+        if (GaugeInstance* gauge = panel_->find_gauge(held.gauge))
+            panel_->click(*gauge, held.x, held.y);
+        take_trace(held.page);
+    }
 }
 
 void LivePanel::cycle()
@@ -276,20 +373,11 @@ void LivePanel::cycle()
     TokenTable& tokens = panel_->tokens();
     if (!paused_)
         model_.step(tokens);
-    if (held_) {
-        ++held_->cycles;
-        if (held_->cycles > max_hold_cycles) {
-            held_.reset();
-        } else if (held_->cycles > repeat_delay_cycles) {
-            if (GaugeInstance* gauge = panel_->find_gauge(held_->gauge))
-                panel_->click(*gauge, held_->x, held_->y);
-            take_trace();
-        }
-    }
+    repeat_holds();
     panel_cycle();
 }
 
-bool LivePanel::press(const std::string& gauge_name, int x, int y, std::string& error)
+bool LivePanel::press(const std::string& gauge_name, int x, int y, std::string& error, PageId page)
 {
     std::lock_guard lock(mutex_);
     GaugeInstance* gauge = panel_ != nullptr ? panel_->find_gauge(gauge_name) : nullptr;
@@ -297,20 +385,175 @@ bool LivePanel::press(const std::string& gauge_name, int x, int y, std::string& 
         error = "no gauge named " + gauge_name;
         return false;
     }
-    held_.reset();
+    std::erase_if(holds_, [page](const Held& held) { return held.page == page; });
     const MouseRect* rect = panel_->click(*gauge, x, y);
-    take_trace();
-    if (rect != nullptr && (rect->mouse_flags & mouse_repeat_while_held) != 0)
-        held_ = Held{gauge_name, x, y, 0};
+    take_trace(page);
+    if (rect != nullptr && (rect->mouse_flags & mouse_repeat_while_held) != 0) {
+        const auto found = std::find(gauge->rects.begin(), gauge->rects.end(), rect);
+        holds_.push_back({page, gauge_name, x, y, static_cast<int>(found - gauge->rects.begin())});
+    }
     // Drawn at once, so the answer and the next frame show the press.
     panel_cycle();
     return true;
 }
 
-void LivePanel::release()
+void LivePanel::release(PageId page)
 {
     std::lock_guard lock(mutex_);
-    held_.reset();
+    std::erase_if(holds_, [page](const Held& held) { return held.page == page; });
+    publish();
+}
+
+bool LivePanel::renew(PageId page)
+{
+    std::lock_guard lock(mutex_);
+    bool holds = false;
+    for (Held& held : holds_) {
+        if (held.page == page) {
+            held.lease_left = press_lease_cycles;
+            holds = true;
+        }
+    }
+    return holds;
+}
+
+PageId LivePanel::open_page(int scale)
+{
+    std::lock_guard lock(mutex_);
+    if (closing_ || pages_open_ >= max_pages || scale < frame_scale_low || scale > frame_scale_high)
+        return 0;
+    ++pages_open_;
+    ++images_[scale].pages;
+    return ++last_page_;
+}
+
+void LivePanel::close_page(PageId page)
+{
+    std::lock_guard lock(mutex_);
+    --pages_open_;
+    std::erase_if(holds_, [page](const Held& held) { return held.page == page; });
+}
+
+void LivePanel::close()
+{
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    published_.notify_all();
+}
+
+// Draws a gauge's tile again when what it drew changed, and encodes it when
+// its pixels did; false when nothing new is to be sent.
+bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
+{
+    const Tile& tile = tiles_[index];
+    std::string error;
+    if (image.renderer == nullptr) {
+        image.renderer = StackRenderer::make(*panel_, tile.gauge, *bitmaps_, *font_, scale, error);
+        if (image.renderer == nullptr)
+            return false;
+    }
+    if (!tile.gauge.empty()) {
+        const GaugeInstance* gauge = panel_->find_gauge(tile.gauge);
+        if (gauge == nullptr)
+            return false;
+        std::string drawn;
+        drawn_key(*gauge, drawn);
+        if (drawn == image.drawn && image.png_base64 != nullptr)
+            return false;
+        image.drawn = std::move(drawn);
+    } else if (image.png_base64 != nullptr) {
+        return false;  // the panel behind the gauges never changes
+    }
+    const Canvas& canvas = image.renderer->draw();
+    const std::span<const std::uint8_t> bytes = canvas.bytes();
+    if (image.png_base64 != nullptr && std::equal(bytes.begin(), bytes.end(), image.pixels.begin(), image.pixels.end()))
+        return false;
+    std::vector<std::uint8_t> png;
+    if (!encode_tile_png(canvas, png, error))
+        return false;
+    image.pixels.assign(bytes.begin(), bytes.end());
+    image.png_base64 = std::make_shared<const std::string>(base64(png));
+    ++image.version;
+    return true;
+}
+
+void LivePanel::publish()
+{
+    if (pages_open_ == 0)
+        return;
+    for (int scale = frame_scale_low; scale <= frame_scale_high; ++scale) {
+        ScaleImages& images = images_[scale];
+        if (images.pages == 0)
+            continue;
+        images.tiles.resize(tiles_.size());
+        for (std::size_t i = 0; i < tiles_.size(); ++i)
+            refresh_tile(i, scale, images.tiles[i]);
+    }
+    std::string state = steady_state_json();
+    if (state != steady_state_) {
+        steady_state_ = std::move(state);
+        ++state_version_;
+    }
+    ++generation_;
+    published_.notify_all();
+}
+
+bool LivePanel::next_push(PageView& view, std::string& out)
+{
+    out.clear();
+    std::vector<std::pair<std::size_t, std::shared_ptr<const std::string>>> tiles;
+    std::string head;
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            // A bounded wait: a page whose connection is gone is found out at its next write.
+            published_.wait_for(lock, std::chrono::seconds(1),
+                                [&] { return closing_ || generation_ != view.generation; });
+            if (closing_ || panel_ == nullptr)
+                return false;
+            if (generation_ == view.generation)
+                continue;
+            view.generation = generation_;
+            const bool reloaded = view.loads != loads_;
+            const ScaleImages& images = images_[view.scale];
+            if (reloaded)
+                view.tile_versions.assign(tiles_.size(), 0);
+            tiles.clear();
+            for (std::size_t i = 0; i < images.tiles.size() && i < view.tile_versions.size(); ++i) {
+                const TileImage& image = images.tiles[i];
+                if (image.png_base64 != nullptr && image.version != view.tile_versions[i]) {
+                    tiles.emplace_back(i, image.png_base64);
+                    view.tile_versions[i] = image.version;
+                }
+            }
+            const bool state_changed = view.state_version != state_version_;
+            const bool beat = cycles_ >= view.last_sent_cycle + heartbeat_cycles;
+            if (!view.greeted || reloaded || state_changed || !tiles.empty() || beat) {
+                if (!view.greeted)
+                    out += "event: hello\ndata: " +
+                           object({field("instance", json_string(instance_)), field("page", std::to_string(view.page)),
+                                   field("scale", std::to_string(view.scale))}) +
+                           "\n\n";
+                head = "event: update\ndata: {" + field("cycle", std::to_string(cycles_)) + ", " +
+                       field("loads", std::to_string(loads_)) + ", " + field("moving", moving_json());
+                if (reloaded)
+                    head += ", " + field("layout", layout_json());
+                if (state_changed)
+                    head += ", " + field("state", steady_state_);
+                view.greeted = true;
+                view.loads = loads_;
+                view.state_version = state_version_;
+                view.last_sent_cycle = cycles_;
+                break;
+            }
+        }
+    }
+    out += head + ", \"tiles\": [";
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        out += (i ? ", {\"id\": " : "{\"id\": ") + std::to_string(tiles[i].first) + ", \"png\": \"" + *tiles[i].second +
+               "\"}";
+    out += "]}\n\n";
+    return true;
 }
 
 bool LivePanel::reset(std::string& error)
@@ -355,6 +598,7 @@ void LivePanel::set_paused(bool paused)
 {
     std::lock_guard lock(mutex_);
     paused_ = paused;
+    publish();
 }
 
 void LivePanel::step(int count)
@@ -406,6 +650,47 @@ std::string LivePanel::text(const std::string& gauge_name, int element)
     return gauge->elements[element - 1].text.get();
 }
 
+std::string LivePanel::holds_json() const
+{
+    std::vector<std::string> holds;
+    for (const Held& held : holds_) {
+        const char* does = rect_purpose(held.gauge, held.rect);
+        holds.push_back(
+            object({field("page", std::to_string(held.page)), field("gauge", json_string(held.gauge)),
+                    field("rect", std::to_string(held.rect)), field("does", json_string(does ? does : ""))}));
+    }
+    return list(holds);
+}
+
+std::string LivePanel::moving_json() const
+{
+    const TokenTable& tokens = panel_->tokens();
+    return object({field("cycle", std::to_string(cycles_)), field("tick", json_number(tokens.value(tick_token))),
+                   field("distance_nm", json_number(model_.distance_nm())), field("inbound", flag(model_.inbound())),
+                   field("dme", "{" + dme_readings(tokens) + "}")});
+}
+
+// Everything the page shows but what moves on every cycle: pushed to the
+// pages whenever it changes.
+std::string LivePanel::steady_state_json() const
+{
+    const Panel& p = *panel_;
+    const SimSettings& s = model_.settings();
+    std::vector<std::string> heard;
+    for (const HeardSound& sound : sounds_)
+        heard.push_back(object({field("seq", std::to_string(sound.seq)), field("file", json_string(sound.file)),
+                                field("page", std::to_string(sound.page))}));
+    return object({field("instance", json_string(instance_)), field("paused", flag(paused_)),
+                   field("loads", std::to_string(loads_)), field("unknown_events", std::to_string(unknown_events_)),
+                   field("held", flag(!holds_.empty())), field("holds", holds_json()),
+                   field("settings", object({field("avionics_power", flag(s.avionics_power)),
+                                             field("outside_air_celsius", json_number(s.outside_air_celsius)),
+                                             field("ground_speed_kt", json_number(s.ground_speed_kt))})),
+                   field("radios", radios_json(p.tokens(), false)), field("autopilot", autopilot_json(p.tokens())),
+                   field("lights", lights_json(p)), field("sound_seq", std::to_string(sound_seq_)),
+                   field("sounds", list(heard))});
+}
+
 std::string LivePanel::state_json()
 {
     std::lock_guard lock(mutex_);
@@ -414,28 +699,73 @@ std::string LivePanel::state_json()
     const Panel& p = *panel_;
     const SimSettings& s = model_.settings();
     std::vector<std::string> fields;
+    fields.push_back(field("instance", json_string(instance_)));
     fields.push_back(field("cycle", std::to_string(cycles_)));
     fields.push_back(field("tick", json_number(p.tokens().value(tick_token))));
     fields.push_back(field("paused", flag(paused_)));
     fields.push_back(field("loads", std::to_string(loads_)));
     fields.push_back(field("unknown_events", std::to_string(unknown_events_)));
-    fields.push_back(field("held", flag(held_.has_value())));
+    fields.push_back(field("held", flag(!holds_.empty())));
+    fields.push_back(field("holds", holds_json()));
     fields.push_back(field("settings", object({field("avionics_power", flag(s.avionics_power)),
                                                field("outside_air_celsius", json_number(s.outside_air_celsius)),
                                                field("ground_speed_kt", json_number(s.ground_speed_kt)),
                                                field("distance_nm", json_number(model_.distance_nm())),
                                                field("inbound", flag(model_.inbound()))})));
-    fields.push_back(field("radios", radios_json(p.tokens())));
+    fields.push_back(field("radios", radios_json(p.tokens(), true)));
     fields.push_back(field("autopilot", autopilot_json(p.tokens())));
     fields.push_back(field("gauges", drawn_json(p)));
     fields.push_back(field("lights", lights_json(p)));
-    std::string heard = "[";
+    std::vector<std::string> heard;
     for (const HeardSound& sound : sounds_)
-        heard += (heard.size() > 1 ? ", " : "") +
-                 object({field("seq", std::to_string(sound.seq)), field("file", json_string(sound.file))});
+        heard.push_back(object({field("seq", std::to_string(sound.seq)), field("file", json_string(sound.file)),
+                                field("page", std::to_string(sound.page))}));
     fields.push_back(field("sound_seq", std::to_string(sound_seq_)));
-    fields.push_back(field("sounds", heard + "]"));
+    fields.push_back(field("sounds", list(heard)));
     return object(fields);
+}
+
+// The tiles in drawing order, and each mouse rectangle in panel pixels with
+// its cursor, whether it repeats, its up/down partner and what it does.
+std::string LivePanel::layout_json() const
+{
+    std::vector<std::string> gauges, tiles, rects;
+    for (std::size_t id = 0; id < tiles_.size(); ++id) {
+        const Tile& tile = tiles_[id];
+        tiles.push_back(object({field("id", std::to_string(id)), field("gauge", json_string(tile.gauge)),
+                                field("x", std::to_string(tile.x)), field("y", std::to_string(tile.y)),
+                                field("w", std::to_string(tile.w)), field("h", std::to_string(tile.h))}));
+        const GaugeInstance* gauge = tile.gauge.empty() ? nullptr : panel_->find_gauge(tile.gauge);
+        if (gauge == nullptr)
+            continue;
+        gauges.push_back(object({field("name", json_string(tile.gauge)), field("x", std::to_string(tile.x)),
+                                 field("y", std::to_string(tile.y)), field("w", std::to_string(tile.w)),
+                                 field("h", std::to_string(tile.h))}));
+        for (std::size_t index = 0; index < gauge->rects.size(); ++index) {
+            const MouseRect* rect = gauge->rects[index];
+            const char* does = rect_purpose(tile.gauge, static_cast<int>(index));
+            rects.push_back(object({field("gauge", json_string(tile.gauge)), field("index", std::to_string(index)),
+                                    field("x", std::to_string(tile.x + rect->box.x)),
+                                    field("y", std::to_string(tile.y + rect->box.y)),
+                                    field("w", std::to_string(rect->box.w)), field("h", std::to_string(rect->box.h)),
+                                    field("cursor", json_string(cursor_name(rect->cursor))),
+                                    field("repeat", flag((rect->mouse_flags & mouse_repeat_while_held) != 0)),
+                                    field("pair", std::to_string(partner_rect(*gauge, static_cast<int>(index)))),
+                                    field("does", json_string(does != nullptr ? does : tile.gauge + " control"))}));
+        }
+    }
+    // The first tile is the panel behind the gauges, the layout's whole size.
+    const int width = tiles_.empty() ? 0 : tiles_[0].w, height = tiles_.empty() ? 0 : tiles_[0].h;
+    return object(
+        {field("instance", json_string(instance_)), field("loads", std::to_string(loads_)),
+         field("width", std::to_string(width)), field("height", std::to_string(height)),
+         field("ticks_per_second", std::to_string(ticks_per_second)),
+         field("repeat", object({field("delay_cycles", std::to_string(live_repeat.delay_cycles)),
+                                 field("interval_cycles", std::to_string(live_repeat.interval_cycles)),
+                                 field("fast_after_cycles", std::to_string(live_repeat.fast_after_cycles)),
+                                 field("fast_interval_cycles", std::to_string(live_repeat.fast_interval_cycles)),
+                                 field("lease_cycles", std::to_string(press_lease_cycles))})),
+         field("tiles", list(tiles)), field("gauges", list(gauges)), field("rects", list(rects))});
 }
 
 std::string LivePanel::map_json()
@@ -443,34 +773,7 @@ std::string LivePanel::map_json()
     std::lock_guard lock(mutex_);
     if (panel_ == nullptr)
         return object({field("error", json_string("no module is loaded"))});
-    const StackLayout layout = stack_layout(*panel_, *bitmaps_);
-    std::vector<std::string> gauges;
-    std::string rects = "[";
-    for (const Placement& place : layout.placements) {
-        const GaugeInstance* gauge = panel_->find_gauge(place.gauge);
-        if (gauge == nullptr)
-            continue;
-        const Size size = gauge_size(*gauge, *bitmaps_);
-        gauges.push_back(object({field("name", json_string(place.gauge)), field("x", std::to_string(place.x)),
-                                 field("y", std::to_string(place.y)), field("w", std::to_string(size.width)),
-                                 field("h", std::to_string(size.height))}));
-        int index = 0;
-        for (const MouseRect* rect : gauge->rects) {
-            rects += (rects.size() > 1 ? ", " : "") +
-                     object({field("gauge", json_string(place.gauge)), field("index", std::to_string(index++)),
-                             field("x", std::to_string(place.x + rect->box.x)),
-                             field("y", std::to_string(place.y + rect->box.y)), field("w", std::to_string(rect->box.w)),
-                             field("h", std::to_string(rect->box.h)),
-                             field("cursor", json_string(cursor_name(rect->cursor))),
-                             field("repeat", flag((rect->mouse_flags & mouse_repeat_while_held) != 0))});
-        }
-    }
-    std::string gauge_list = "[";
-    for (std::size_t i = 0; i < gauges.size(); ++i)
-        gauge_list += (i ? ", " : "") + gauges[i];
-    return object({field("width", std::to_string(layout.width)), field("height", std::to_string(layout.height)),
-                   field("ticks_per_second", std::to_string(ticks_per_second)), field("gauges", gauge_list + "]"),
-                   field("rects", rects + "]")});
+    return layout_json();
 }
 
 bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string& error)

@@ -3,6 +3,7 @@
 // is single-threaded, so every call into it happens under the one mutex here.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -23,12 +24,35 @@ inline constexpr double distance_high_nm = 200;
 inline constexpr int max_steps_at_once = 180;
 inline constexpr int frame_scale_low = 1, frame_scale_high = 3;
 
-// A held repeating rectangle calls its handler every cycle after a short
-// delay, as the simulator repeats, and lets go by itself if the page never
-// says so (a closed tab, a lost release).
-inline constexpr int repeat_delay_cycles = 6;
-inline constexpr int max_hold_cycles = 20 * ticks_per_second;
+// How a held knob or rocker repeats, the host's setting: the press steps at
+// once; held past `delay_cycles` it steps every `interval_cycles`, and held
+// past `fast_after_cycles` every `fast_interval_cycles`, as the simulator
+// itself repeats, once a frame. At 18 cycles a second: a step, 0.39 s of
+// rest, 9 steps a second, and from 1.4 s held 18 a second.
+struct RepeatSetting {
+    int delay_cycles;
+    int interval_cycles;
+    int fast_after_cycles;  // 0: never faster
+    int fast_interval_cycles;
+};
+inline constexpr RepeatSetting live_repeat{
+    .delay_cycles = 7, .interval_cycles = 2, .fast_after_cycles = 25, .fast_interval_cycles = 1};
+// Whether a hold held for `held_cycles` steps in that cycle.
+bool repeats_at(const RepeatSetting& setting, int held_cycles);
+
+// A hold is a lease: the page renews it while the button is down, and a
+// hold not renewed for this many cycles (half a second) lets go by itself,
+// whatever became of the page.
+inline constexpr int press_lease_cycles = 9;
 inline constexpr std::size_t sounds_kept = 32;
+
+// The pages a server pushes to at once; one more is refused until one closes.
+inline constexpr int max_pages = 24;
+// A page with nothing new hears from the server once a second.
+inline constexpr int heartbeat_cycles = ticks_per_second;
+
+// Who pressed: a page the server pushes to, or 0, a caller with no page (a script).
+using PageId = std::uint64_t;
 
 // A first visit finds the avionics master on, so the audio panel and the
 // temperature are lit at once and every unit's ON button switches it on.
@@ -37,6 +61,26 @@ inline constexpr SimSettings live_start_settings{.avionics_power = true};
 struct HeardSound {
     std::uint64_t seq;
     std::string file;  // "click2.wav", as served under /sound/
+    PageId page;       // whose press made it: only that page plays it
+};
+
+// One gauge, or the panel behind them (gauge empty), placed in the page at
+// x, y in panel pixels; the page draws the tiles in the layout's order.
+struct Tile {
+    std::string gauge;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// What one page has been sent, kept by the thread that pushes to it.
+struct PageView {
+    PageId page = 0;
+    int scale = 0;
+    bool greeted = false;
+    std::uint64_t generation = 0;
+    std::uint64_t loads = 0;
+    std::uint64_t state_version = 0;
+    std::uint64_t last_sent_cycle = 0;
+    std::vector<std::uint64_t> tile_versions;
 };
 
 class LivePanel {
@@ -52,10 +96,24 @@ public:
     void cycle();
 
     // A press at a gauge-relative point; false with `error` for an unknown gauge.
-    // The rectangle's handler runs once; a repeating rectangle stays held
-    // until release().
-    bool press(const std::string& gauge, int x, int y, std::string& error);
-    void release();
+    // The rectangle's handler runs once; a repeating rectangle stays held,
+    // for as long as `page` renews it, until that page releases. A page's
+    // new press ends its own old hold, never another page's.
+    bool press(const std::string& gauge, int x, int y, std::string& error, PageId page = 0);
+    void release(PageId page = 0);
+    // Renews the page's hold for another lease; false when it holds nothing.
+    bool renew(PageId page);
+
+    // A page's push connection: opened at a scale (0 when max_pages are
+    // open), and closed, which also ends its hold.
+    PageId open_page(int scale);
+    void close_page(PageId page);
+    // Waits for the next cycle that has something new for the page (at most
+    // one message a cycle, a heartbeat after heartbeat_cycles of nothing)
+    // and writes its Server-Sent Events into `out`. False once the panel closes.
+    bool next_push(PageView& view, std::string& out);
+    // Wakes every waiting page and lets none wait again: the server is stopping.
+    void close();
 
     // Unloads the module and loads it fresh, the tokens back to a parked aircraft.
     bool reset(std::string& error);
@@ -73,6 +131,7 @@ public:
     bool frame_png(int scale, std::vector<std::uint8_t>& png, std::string& error);
 
     std::uint64_t cycles();
+    const std::string& instance() const { return instance_; }
     // What the simulator holds and what the gauges last drew, for tests.
     std::uint32_t word(std::uint32_t token);
     double value(std::uint32_t token);
@@ -85,13 +144,36 @@ private:
     void panel_cycle();  // under the lock
     template <class Value>
     void change_setting(void (SimModel::*set)(Value, TokenTable&), Value value);
-    void take_trace();  // under the lock: events to the model, sounds to the log
+    void take_trace(PageId page);  // under the lock: events to the model, sounds to the log
+    void repeat_holds();           // under the lock
+    void publish();                // under the lock: tiles and state for the pages, then wake them
+    std::string steady_state_json() const;
+    std::string moving_json() const;
+    std::string holds_json() const;
+    std::string layout_json() const;
 
     struct Held {
+        PageId page = 0;
         std::string gauge;
         int x = 0, y = 0;
+        int rect = -1;  // in the gauge's mouse map
         int cycles = 0;
+        int lease_left = press_lease_cycles;
     };
+    // A tile as last pushed at one scale: its renderer, what the gauge drew
+    // (its pictures and texts), the pixels, and the PNG as base64.
+    struct TileImage {
+        std::unique_ptr<StackRenderer> renderer;
+        std::string drawn;
+        std::vector<std::uint8_t> pixels;
+        std::shared_ptr<const std::string> png_base64;
+        std::uint64_t version = 0;
+    };
+    struct ScaleImages {
+        int pages = 0;
+        std::vector<TileImage> tiles;  // in tiles_ order; empty until a page asks for the scale
+    };
+    bool refresh_tile(std::size_t index, int scale, TileImage& image);
 
     std::mutex mutex_;
     std::string module_path_;
@@ -100,7 +182,17 @@ private:
     std::unique_ptr<Panel> panel_;
     SimModel model_{live_start_settings};
     bool paused_ = false;
-    std::optional<Held> held_;
+    std::string instance_;
+    std::vector<Held> holds_;
+    std::vector<Tile> tiles_;
+    ScaleImages images_[frame_scale_high + 1];
+    std::condition_variable published_;
+    std::uint64_t generation_ = 0;
+    std::string steady_state_;
+    std::uint64_t state_version_ = 0;
+    PageId last_page_ = 0;
+    int pages_open_ = 0;
+    bool closing_ = false;
     std::deque<HeardSound> sounds_;
     std::uint64_t sound_seq_ = 0;
     std::uint64_t cycles_ = 0;

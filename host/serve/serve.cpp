@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t max_body_bytes = 4096;
 constexpr std::size_t max_path_bytes = 256;
 constexpr int default_frame_scale = 2;
+constexpr std::size_t request_workers = 24;
 constexpr auto cycle_period = std::chrono::microseconds(1000000 / ticks_per_second);
 
 const char* status_message(int status)
@@ -138,6 +139,7 @@ constexpr Parameter speed_parameter{"speed", ParameterKind::decimal, 0, ground_s
 constexpr Parameter distance_parameter{"distance", ParameterKind::decimal, 0, distance_high_nm, "nautical miles"};
 constexpr Parameter clock_parameter{"clock", ParameterKind::choice, 0, 0, "", {"run", "pause"}};
 constexpr Parameter steps_parameter{"count", ParameterKind::integer, 1, max_steps_at_once};
+constexpr Parameter page_parameter{"page", ParameterKind::count, 0, largest_count};
 
 // Which of a row's parameters a request must give.
 enum class Needs {
@@ -189,8 +191,9 @@ struct Route {
     std::vector<const Parameter*> parameters;
     Needs needs;
     Handler handler;
-    const char* name = "";   // the action in a message: "press", "control"
-    const char* asset = "";  // a page's file
+    const char* name = "";                        // the action in a message: "press", "control"
+    const char* asset = "";                       // a page's file
+    std::vector<const Parameter*> optional = {};  // beyond what `needs` asks for: each may be left out
 };
 
 // "gauge, x and y", "power, oat, speed, distance or clock".
@@ -262,39 +265,77 @@ bool read_value(const Parameter& parameter, const std::string& text, Values& val
 // What every row shares, checked before its handler and before anything
 // changes: nothing but its parameters, each once and within its limits, and
 // those the row needs.
-bool read_values(const Route& route, const httplib::Request& req, Values& values, std::string& why)
+bool read_values(const Route& route, const httplib::Params& params, Values& values, std::string& why)
 {
-    for (const auto& [name, value] : req.params) {
+    for (const auto& [name, value] : params) {
         bool known = false;
         for (const Parameter* parameter : route.parameters)
+            known = known || name == parameter->name;
+        for (const Parameter* parameter : route.optional)
             known = known || name == parameter->name;
         if (!known) {
             why = "unknown parameter " + name;
             return false;
         }
-        if (req.params.count(name) > 1) {
+        if (params.count(name) > 1) {
             why = "parameter " + name + " given twice";
             return false;
         }
     }
     const std::string needed =
         std::string(route.name) + " takes " + listed(route.parameters, route.needs == Needs::all ? " and " : " or ");
-    if (route.needs == Needs::one_at_least && req.params.empty()) {
+    if (route.needs == Needs::one_at_least && params.empty()) {
         why = needed;
         return false;
     }
     for (const Parameter* parameter : route.parameters) {
-        if (!req.has_param(parameter->name)) {
+        const auto given = params.find(parameter->name);
+        if (given == params.end()) {
             if (route.needs != Needs::all)
                 continue;
             why = needed;
             return false;
         }
-        if (!read_value(*parameter, req.get_param_value(parameter->name), values)) {
+        if (!read_value(*parameter, given->second, values)) {
             why = route.needs == Needs::all ? needed : takes(*parameter);
             return false;
         }
     }
+    for (const Parameter* parameter : route.optional) {
+        const auto given = params.find(parameter->name);
+        if (given != params.end() && !read_value(*parameter, given->second, values)) {
+            why = takes(*parameter);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A POST's parameters: the query's, and a form body's if it has one. A POST
+// with no body at all (no length, not chunked, as `curl -X POST` sends it)
+// has only its query's; the body is read here, within the size limit, so
+// that the connection stays in step for the next request.
+bool post_parameters(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Params& params,
+                     int& status, std::string& why)
+{
+    params = req.params;
+    if (!req.has_header("Content-Length") &&
+        req.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos)
+        return true;
+    std::string body;
+    const bool read = reader([&body](const char* data, std::size_t length) {
+        if (body.size() + length > max_body_bytes)
+            return false;
+        body.append(data, length);
+        return true;
+    });
+    if (!read) {
+        status = 413;
+        why = "request too large";
+        return false;
+    }
+    if (!body.empty() && req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+        httplib::detail::parse_query_text(body, params);
     return true;
 }
 
@@ -345,19 +386,56 @@ void sound(const Route&, LivePanel&, const Values&, const httplib::Request& req,
     res.set_content(std::string(wav.begin(), wav.end()), "audio/wav");
 }
 
+PageId page_of(const Values& values)
+{
+    return static_cast<PageId>(values.number("page", 0));
+}
+
 void press(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
 {
     std::string why;
     const int x = static_cast<int>(values.number("x", 0)), y = static_cast<int>(values.number("y", 0));
-    if (!live.press(values.text("gauge"), x, y, why))
+    if (!live.press(values.text("gauge"), x, y, why, page_of(values)))
         return refuse(res, 400, why);
     send_json(res, live.state_json());
 }
 
-void release(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+void release(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
 {
-    live.release();
+    live.release(page_of(values));
     send_json(res, live.state_json());
+}
+
+// The page renews its hold while the button is down: a short answer, since
+// it comes several times a second.
+void hold(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+{
+    send_json(res, live.renew(page_of(values)) ? "{\"held\": true}" : "{\"held\": false}");
+}
+
+// Server-Sent Events to one page: a hello with its page number, then an
+// update whenever a cycle changed what it shows, and a heartbeat otherwise.
+// The stream keeps its worker thread while the page is open; when it ends,
+// however it ends, the page's hold ends with it.
+void events(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+{
+    const int scale = static_cast<int>(values.number("scale", default_frame_scale));
+    const PageId page = live.open_page(scale);
+    if (page == 0)
+        return refuse(res, 503, "too many pages open (at most " + std::to_string(max_pages) + ")");
+    auto view = std::make_shared<PageView>();
+    view->page = page;
+    view->scale = scale;
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [&live, view](std::size_t, httplib::DataSink& sink) {
+            std::string message;
+            if (!live.next_push(*view, message))
+                return false;
+            return sink.write(message.data(), message.size());
+        },
+        [&live, page](bool) { live.close_page(page); });
 }
 
 void control(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
@@ -390,32 +468,40 @@ void reset(const Route&, LivePanel& live, const Values&, const httplib::Request&
 }
 
 const std::vector<const Parameter*> no_parameters;
+const std::vector<const Parameter*> page_parameters = {&scale_parameter};
 const std::vector<const Parameter*> frame_parameters = {&scale_parameter, &count_parameter};
+const std::vector<const Parameter*> events_parameters = {&scale_parameter};
 const std::vector<const Parameter*> state_parameters = {&count_parameter};
 const std::vector<const Parameter*> press_parameters = {&gauge_parameter, &x_parameter, &y_parameter};
+const std::vector<const Parameter*> release_parameters = {&page_parameter};
 const std::vector<const Parameter*> control_parameters = {&power_parameter, &oat_parameter, &speed_parameter,
                                                           &distance_parameter, &clock_parameter};
 const std::vector<const Parameter*> step_parameters = {&steps_parameter};
 
 constexpr const char* sound_path = R"(/sound/([A-Za-z0-9]{1,16}\.(wav|WAV)))";
 
-// Every request the server answers; anything else is a 404 or a 405.
+// Every request the server answers; anything else is a 404 or a 405. The
+// page's scale is read by the page itself from its own address.
 // clang-format off
 const Route routes[] = {
-    // method        path           parameters          needs                handler    name       asset
-    {Method::get,  "/",            no_parameters,      Needs::any,          page,      "",        "index.html"},
-    {Method::get,  "/index.html",  no_parameters,      Needs::any,          page,      "",        "index.html"},
-    {Method::get,  "/app.js",      no_parameters,      Needs::any,          page,      "",        "app.js"},
-    {Method::get,  "/style.css",   no_parameters,      Needs::any,          page,      "",        "style.css"},
-    {Method::get,  "/frame.png",   frame_parameters,   Needs::any,          frame},
-    {Method::get,  "/state",       state_parameters,   Needs::any,          state},
-    {Method::get,  "/map.json",    no_parameters,      Needs::any,          mouse_map},
-    {Method::get,  sound_path,     no_parameters,      Needs::any,          sound},
-    {Method::post, "/press",       press_parameters,   Needs::all,          press,     "press"},
-    {Method::post, "/release",     no_parameters,      Needs::any,          release},
-    {Method::post, "/control",     control_parameters, Needs::one_at_least, control,   "control"},
-    {Method::post, "/step",        step_parameters,    Needs::any,          step},
-    {Method::post, "/reset",       no_parameters,      Needs::any,          reset},
+    // method        path            parameters          needs                handler    name       asset
+    {Method::get,  "/",             page_parameters,    Needs::any,          page,      "",        "index.html"},
+    {Method::get,  "/index.html",   page_parameters,    Needs::any,          page,      "",        "index.html"},
+    {Method::get,  "/app.js",       no_parameters,      Needs::any,          page,      "",        "app.js"},
+    {Method::get,  "/style.css",    no_parameters,      Needs::any,          page,      "",        "style.css"},
+    {Method::get,  "/favicon.ico",  no_parameters,      Needs::any,          page,      "",        "favicon.svg"},
+    {Method::get,  "/favicon.svg",  no_parameters,      Needs::any,          page,      "",        "favicon.svg"},
+    {Method::get,  "/events",       events_parameters,  Needs::any,          events},
+    {Method::get,  "/frame.png",    frame_parameters,   Needs::any,          frame},
+    {Method::get,  "/state",        state_parameters,   Needs::any,          state},
+    {Method::get,  "/map.json",     no_parameters,      Needs::any,          mouse_map},
+    {Method::get,  sound_path,      no_parameters,      Needs::any,          sound},
+    {Method::post, "/press",        press_parameters,   Needs::all,          press,     "press",   "", release_parameters},
+    {Method::post, "/release",      release_parameters, Needs::any,          release},
+    {Method::post, "/hold",         release_parameters, Needs::all,          hold,      "hold"},
+    {Method::post, "/control",      control_parameters, Needs::one_at_least, control,   "control"},
+    {Method::post, "/step",         step_parameters,    Needs::any,          step},
+    {Method::post, "/reset",        no_parameters,      Needs::any,          reset},
 };
 // clang-format on
 
@@ -440,17 +526,28 @@ void add_routes(httplib::Server& server, LivePanel& live)
         refuse(res, 500, "internal error");
     });
     for (const Route& route : routes) {
-        auto answer = [&route, &live](const httplib::Request& req, httplib::Response& res) {
+        auto answer = [&route, &live](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::Params& params) {
             Values values;
             std::string why;
-            if (!read_values(route, req, values, why))
+            if (!read_values(route, params, values, why))
                 return refuse(res, 400, why);
             route.handler(route, live, values, req, res);
         };
-        if (route.method == Method::get)
-            server.Get(route.path, answer);
-        else
-            server.Post(route.path, answer);
+        if (route.method == Method::get) {
+            server.Get(route.path,
+                       [answer](const httplib::Request& req, httplib::Response& res) { answer(req, res, req.params); });
+        } else {
+            server.Post(route.path, [answer](const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+                httplib::Params params;
+                int status = 400;
+                std::string why;
+                if (!post_parameters(req, reader, params, status, why))
+                    return refuse(res, status, why);
+                answer(req, res, params);
+            });
+        }
     }
 }
 
@@ -533,6 +630,13 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
     // Every thread started from here on inherits the blocked signals.
     StopSignals signals;
     httplib::Server server;
+    // Without it a second request on a kept-alive connection waits out the
+    // peer's delayed acknowledgement, some 40 ms, behind our small writes.
+    server.set_tcp_nodelay(true);
+    // Each open page's event stream keeps a worker; the rest answer presses,
+    // controls and pictures, and kept-alive connections that hold a worker
+    // until their timeout.
+    server.new_task_queue = [] { return new httplib::ThreadPool(max_pages + request_workers); };
     server.set_payload_max_length(max_body_bytes);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
@@ -553,9 +657,11 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
         int received = 0;
         sigwait(&signals.set(), &received);
         signalled = true;
+        live->close();  // the event streams end, so their workers can be joined
         server.stop();
     });
     const bool served = server.listen_after_bind();
+    live->close();
     cycler.stop();
     // When the server ended by itself the stopper is still waiting: wake it.
     if (!signalled)

@@ -12,7 +12,6 @@ import { startServer } from "./server.mjs";
 
 const [host, outputDir] = process.argv.slice(2);
 const waitMs = 10000;
-const scale = 2; // the page shows frames at twice the panel's pixels
 
 let server, browser, page;
 
@@ -46,6 +45,8 @@ after(async () => {
 
 const state = () => page.evaluate(() => window.vindrel.state);
 const map = () => page.evaluate(() => window.vindrel.map);
+// The host's whole state, with what every gauge drew, which the page is not sent.
+const serverState = async () => (await fetch(server.url + "state")).json();
 
 // Waits until the page's state satisfies `check` (evaluated in the page).
 async function until(description, check, arg) {
@@ -56,13 +57,25 @@ async function until(description, check, arg) {
   }
 }
 
-// The page point over the middle of rectangle `index` of a gauge's mouse map.
+// Waits until the host's own state satisfies `check` (run here, on its answer).
+async function untilServer(description, check) {
+  let last = null;
+  for (const end = Date.now() + waitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
+    last = await serverState();
+    if (check(last)) return last;
+  }
+  throw new Error(`${description}: not seen within ${waitMs} ms; state ${JSON.stringify(last).slice(0, 1500)}`);
+}
+
+// The page point over the middle of rectangle `index` of a gauge's mouse map,
+// wherever the page has fitted the stack.
 async function spot(gauge, index) {
   const m = await map();
   const rect = m.rects.find((r) => r.gauge === gauge && r.index === index);
   assert.ok(rect, `${gauge} has rectangle ${index}`);
   const box = await page.locator("#mouse").boundingBox();
-  return { x: box.x + (rect.x + rect.w / 2) * scale, y: box.y + (rect.y + rect.h / 2) * scale, rect };
+  const zoom = box.width / m.width;
+  return { x: box.x + (rect.x + rect.w / 2) * zoom, y: box.y + (rect.y + rect.h / 2) * zoom, rect };
 }
 
 async function clickRect(gauge, index) {
@@ -73,7 +86,7 @@ async function clickRect(gauge, index) {
 async function cursorAt(gauge, index) {
   const p = await spot(gauge, index);
   await page.mouse.move(p.x, p.y);
-  return page.evaluate(() => getComputedStyle(document.getElementById("mouse")).cursor);
+  return page.evaluate(({ x, y }) => getComputedStyle(document.elementFromPoint(x, y)).cursor, p);
 }
 
 // The RGB pixels of a rectangle of a PNG, read inside the page: the live
@@ -123,10 +136,11 @@ async function gaugeAt(name) {
   return (await map()).gauges.find((g) => g.name === name);
 }
 
-// A screenshot once the page has shown two frames drawn after the last change.
+// A screenshot once the page has shown the host's cycle of now (the host
+// pushes what changed at once, and a heartbeat at least once a second).
 async function shot(name) {
-  const frames = await page.evaluate(() => window.vindrel.frames);
-  await until("two more frames", (n) => window.vindrel.frames >= n + 2, frames);
+  const { cycle } = await serverState();
+  await until("the page at the host's cycle", (c) => window.vindrel.shownCycle >= c, cycle);
   await page.screenshot({ path: path.join(outputDir, name + ".png") });
 }
 
@@ -156,14 +170,14 @@ test("avionics power on, NAV/COM 1 on, tune the COM standby and transfer it", as
   await clickRect("NavCom1", 2); // COM whole MHz up: 123.72
   await clickRect("NavCom1", 4); // COM fraction up: 123.75
   await until("standby tuned to 123.75", () => window.vindrel.state.radios.com1.standby === "123.75");
-  await until("standby drawn as 123.75", () =>
-    window.vindrel.state.gauges.NavCom1.find((e) => e.element === 3).text === "123.75");
+  await untilServer("standby drawn as 123.75", (s) =>
+    s.gauges.NavCom1.find((e) => e.element === 3).text === "123.75");
 
   await shot("1-standby-tuned");
 
   await clickRect("NavCom1", 1); // STBY
   await until("active 123.75", () => window.vindrel.state.radios.com1.active === "123.75");
-  const s = await state();
+  const s = await serverState();
   assert.equal(s.radios.com1.standby, "118.50");
   assert.equal(s.gauges.NavCom1.find((e) => e.element === 2).text, "123.75");
   // The page shows it too.
@@ -211,9 +225,8 @@ test("VFR sets 1200 and its light goes out after five counts", async () => {
   const tick = (await state()).tick;
   await clickRect("XPNR", 4); // VFR
   await until("1200 lit", () =>
-    window.vindrel.state.radios.xpndr.code === "1200" &&
-    window.vindrel.state.gauges.XPNR.find((e) => e.element === 3).text === "1200" &&
-    window.vindrel.state.lights.xpndr_vfr === 1);
+    window.vindrel.state.radios.xpndr.code === "1200" && window.vindrel.state.lights.xpndr_vfr === 1);
+  await untilServer("1200 drawn", (s) => s.gauges.XPNR.find((e) => e.element === 3).text === "1200");
   await until("the page lists the VFR light lit", () => document.getElementById("light-xpndr_vfr").classList.contains("lit"));
   await shot("3-vfr-lit");
   for (let count = 1; count <= 5; count++) {
@@ -254,8 +267,8 @@ test("bad requests get a 4xx and the page keeps running", async () => {
     const status = await page.evaluate((t) => fetch(t).then((r) => r.status), target);
     assert.ok(status >= 400 && status < 500, `${target}: ${status}`);
   }
-  const frames = await page.evaluate(() => window.vindrel.frames);
-  await until("frames still arrive", (n) => window.vindrel.frames > n + 2, frames);
+  const updates = await page.evaluate(() => window.vindrel.updates);
+  await until("updates still arrive", (n) => window.vindrel.updates > n + 2, updates);
 });
 
 test("reset reloads the module: every unit starts off again", async () => {
@@ -268,37 +281,30 @@ test("reset reloads the module: every unit starts off again", async () => {
   await shot("6-reset");
 });
 
-// A state the host answered before it had the user's click on a control, and
-// that reaches the page after the click, may not undo the click on screen;
-// nor may the answers asked while the change is still on its way. The control
-// request is held until the late answer is in, as a busy host may do.
-test("an answer asked before a control's click does not undo it", async () => {
+// A state the host pushed before it had the user's click on a control, and
+// that reaches the page after the click, may not undo the click on screen.
+// The control request is held, as a busy host may hold it, while another
+// client's change makes the host push its state with the power as it was.
+test("a state pushed before a control's click does not undo it", async () => {
   const power = page.locator("#power");
   const wasOn = await power.isChecked();
-  // The first answer of each kind is held at its gate; later ones pass.
-  const hold = (pattern, gate, fetchFirst) =>
-    new Promise((held) => {
-      let first = true;
-      page.route(pattern, async (route) => {
-        if (!first) return route.continue();
-        first = false;
-        const response = fetchFirst ? await route.fetch() : null;
-        held(response ? (await response.json()).cycle : null);
-        await gate;
-        if (response) await route.fulfill({ response });
-        else await route.continue();
-      });
-    });
-  let releaseState, releaseControl;
-  const stateGate = new Promise((resolve) => (releaseState = resolve));
+  let releaseControl;
   const controlGate = new Promise((resolve) => (releaseControl = resolve));
-  const staleCycle = await hold("**/state", stateGate, true);  // answered with the power as it was
-  const controlHeld = hold("**/control?*", controlGate, false);
+  const controlHeld = new Promise((held) =>
+    page.route("**/control?power*", async (route) => {
+      held();
+      await controlGate;
+      await route.continue();
+    }));
 
   await power.click();
   await controlHeld;
-  releaseState();
-  await until("the late answer and a later one taken", (cycle) => window.vindrel.state.cycle > cycle, staleCycle);
+  const before = await page.evaluate(() => window.vindrel.updates);
+  const speed = (await serverState()).settings.ground_speed_kt === 130 ? 140 : 130;
+  await fetch(server.url + "control?speed=" + speed, { method: "POST" });
+  await until("the other client's change pushed", (s) => window.vindrel.state.settings.ground_speed_kt === s, speed);
+  assert.ok((await page.evaluate(() => window.vindrel.updates)) > before);
+  assert.equal((await serverState()).settings.avionics_power, wasOn, "the host has not had the click yet");
   assert.equal(await power.isChecked(), !wasOn, "the checkbox stays as the user set it");
   releaseControl();
   await until("the host has the change", (on) => window.vindrel.state.settings.avionics_power === on, !wasOn);

@@ -1,123 +1,318 @@
-// The radio stack page: shows the frames the host draws, sets the mouse map's
-// cursors, sends presses and releases, plays the clicks the module asks for,
-// and drives the simulator's own controls.
+// The radio stack page: draws the tiles the host pushes where its layout
+// places them, turns the mouse map into buttons (pointer, wheel, keyboard,
+// touch), holds presses as leases it renews, plays its own clicks, and keeps
+// the simulator's controls as the simulator has them.
 "use strict";
 
-const frameScale = 2;
-const frameGapMs = 50;
-const statePeriodMs = 100;
+// Waits after a lost connection: doubling from a quarter second to eight.
+const retryDelaysMs = [250, 500, 1000, 2000, 4000, 8000];
+const maxZoom = 2; // CSS pixels per panel pixel at most
+const narrowWidthPx = 760; // below this the side panel goes under the stack
 
 // What the page knows, open to the browser tests.
-const vindrel = (window.vindrel = { map: null, state: null, frames: 0, played: [], ready: false });
+const vindrel = (window.vindrel = {
+  map: null, state: null, frames: 0, updates: 0, shownCycle: -1, played: [], ready: false,
+  page: 0, instance: null, connected: false, attempts: 0, restarts: 0, scale: 0, zoom: 1,
+});
 
 const $ = (id) => document.getElementById(id);
+let source = null;
+let retryTimer = null;
 let lastSoundSeq = null;
-let held = false;
+const bitmaps = new Map(); // tile id -> its last picture
+let updates = Promise.resolve(); // pushed updates are drawn one after another
 // Presses and releases go out one after another: a release that overtook its
 // press would leave the server holding the button.
 let mouseQueue = Promise.resolve();
 const inOrder = (send) => (mouseQueue = mouseQueue.then(send, send));
-// Changes the user made to the simulator's controls, and how many of them the
-// host has answered. Only an answer asked with every change answered, and no
-// change made since, may set a control on screen: any other could show it as
-// it was before the user's click, undoing the click until the next answer.
+let held = null; // {rect, button element, renew timer}
+// Changes the user made to the power switch, and how many the host has
+// answered: a state pushed while one is on its way may not undo it on screen.
 let controlChanges = 0;
 let controlsAnswered = 0;
-const controlsKnown = () => (controlsAnswered === controlChanges ? controlChanges : -1);
 
 function showError(text) {
   $("status").textContent = text;
 }
 
-// `change`: the number of the control change this request makes, if any.
-async function post(path, params, change) {
-  const known = change ?? controlsKnown();
+// A POST; the parsed answer, or null with the reason shown (beside `field`
+// when given) and no exception thrown.
+async function post(path, params, field) {
   const query = new URLSearchParams(params || {}).toString();
-  let response;
   try {
-    response = await fetch(path + (query ? "?" + query : ""), { method: "POST" });
-  } finally {
-    if (change !== undefined) controlsAnswered = Math.max(controlsAnswered, change);
-  }
-  if (!response.ok) {
-    showError(path + ": " + (await response.text()));
+    const response = await fetch(path + (query ? "?" + query : ""), { method: "POST" });
+    const text = await response.text();
+    if (!response.ok) {
+      if (field) $(field + "-message").textContent = text.trim();
+      else showError(path + ": " + text.trim());
+      return null;
+    }
+    if (field) $(field + "-message").textContent = "";
+    else showError("");
+    return JSON.parse(text);
+  } catch (error) {
+    if (!vindrel.connected) return null; // the cover says it already
+    showError(path + ": " + error.message);
     return null;
   }
-  showError("");
-  const state = await response.json();
-  showState(state, known);
-  return state;
 }
 
-// The rectangle of the mouse map under a point of the stack, in panel pixels.
-function rectAt(x, y) {
-  if (!vindrel.map) return null;
-  return vindrel.map.rects.find((r) => x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) || null;
+// ---------------------------------------------------------------------------
+// Layout: fit the window, pick the drawing scale.
+
+function chosenScale() {
+  const choice = $("scale").value;
+  if (choice !== "auto") return Number(choice);
+  return Math.min(3, Math.max(1, Math.ceil(vindrel.zoom * (window.devicePixelRatio || 1))));
 }
 
-function panelPoint(event) {
-  const box = $("mouse").getBoundingClientRect();
-  return {
-    x: Math.floor((event.clientX - box.left) / frameScale),
-    y: Math.floor((event.clientY - box.top) / frameScale),
-  };
+function fit() {
+  const map = vindrel.map;
+  if (!map) return;
+  const narrow = window.innerWidth < narrowWidthPx;
+  const margin = 32;
+  const side = narrow ? 0 : Math.min(30 * 14, Math.max(20 * 14, window.innerWidth * 0.3));
+  const top = $("panel").getBoundingClientRect().top + window.scrollY;
+  const widthRoom = window.innerWidth - margin - side;
+  const heightRoom = narrow ? Infinity : window.innerHeight - top - 48;
+  vindrel.zoom = Math.max(0.4, Math.min(maxZoom, widthRoom / map.width, heightRoom / map.height));
+  const panel = $("panel");
+  panel.style.width = map.width * vindrel.zoom + "px";
+  panel.style.height = map.height * vindrel.zoom + "px";
+  const canvas = $("frame");
+  canvas.style.width = panel.style.width;
+  canvas.style.height = panel.style.height;
+  if (chosenScale() !== vindrel.scale && vindrel.connected) connect();
 }
 
-function gaugeOf(name) {
-  return vindrel.map.gauges.find((g) => g.name === name);
+// ---------------------------------------------------------------------------
+// The mouse map as buttons.
+
+const rectOf = (button) => vindrel.map.rects[Number(button.dataset.n)];
+const gaugeOf = (name) => vindrel.map.gauges.find((g) => g.name === name);
+const rectButton = (rect) => $("mouse").querySelector(`[data-n="${vindrel.map.rects.indexOf(rect)}"]`);
+
+// The up and down halves a rectangle belongs to: itself and its partner.
+function upDown(rect) {
+  const partner = rect.pair >= 0 ? vindrel.map.rects.find((r) => r.gauge === rect.gauge && r.index === rect.pair) : null;
+  const pick = (cursor) => (rect.cursor === cursor ? rect : partner && partner.cursor === cursor ? partner : null);
+  return { up: pick("up"), down: pick("down") };
 }
 
-function setupMouse() {
+function buildButtons() {
   const mouse = $("mouse");
-  mouse.addEventListener("pointermove", (event) => {
-    const p = panelPoint(event);
-    const rect = rectAt(p.x, p.y);
-    mouse.dataset.cursor = rect ? rect.cursor : "none";
+  mouse.replaceChildren();
+  const map = vindrel.map;
+  map.rects.forEach((rect, n) => {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = "rect";
+    button.dataset.n = n;
+    button.dataset.cursor = rect.cursor;
+    button.title = rect.does;
+    button.setAttribute("aria-label", rect.does);
+    const { up, down } = upDown(rect);
+    if (up || down) button.setAttribute("aria-keyshortcuts", "ArrowUp ArrowDown");
+    Object.assign(button.style, {
+      left: (rect.x / map.width) * 100 + "%", top: (rect.y / map.height) * 100 + "%",
+      width: (rect.w / map.width) * 100 + "%", height: (rect.h / map.height) * 100 + "%",
+    });
+    mouse.appendChild(button);
   });
-  mouse.addEventListener("pointerdown", (event) => {
-    if (event.button !== 0) return;
-    const p = panelPoint(event);
-    const rect = rectAt(p.x, p.y);
-    if (!rect) return;
-    const gauge = gaugeOf(rect.gauge);
-    mouse.setPointerCapture(event.pointerId);
-    held = true;
-    inOrder(() => post("/press", { gauge: rect.gauge, x: p.x - gauge.x, y: p.y - gauge.y }));
-  });
-  const release = () => {
-    if (!held) return;
-    held = false;
-    inOrder(() => post("/release"));
-  };
-  mouse.addEventListener("pointerup", release);
-  mouse.addEventListener("pointercancel", release);
-  mouse.addEventListener("lostpointercapture", release);
-  window.addEventListener("blur", release);
 }
 
-// One frame at a time: the next is asked for once the last has arrived.
-async function frameLoop() {
-  const img = $("frame");
-  let n = 0;
-  for (;;) {
-    try {
-      const response = await fetch("/frame.png?scale=" + frameScale + "&n=" + n++);
-      if (response.ok) {
-        const url = URL.createObjectURL(await response.blob());
-        await new Promise((resolve) => {
-          img.onload = img.onerror = resolve;
-          img.src = url;
-        });
-        if (img.dataset.url) URL.revokeObjectURL(img.dataset.url);
-        img.dataset.url = url;
-        vindrel.frames++;
-      }
-    } catch (error) {
-      showError("frame: " + error);
-    }
-    await new Promise((resolve) => setTimeout(resolve, frameGapMs));
+// A gauge-relative point: where the pointer is, else the rectangle's middle.
+function gaugePoint(rect, event) {
+  const gauge = gaugeOf(rect.gauge);
+  if (event && event.clientX !== undefined) {
+    const box = $("mouse").getBoundingClientRect();
+    const x = Math.floor(((event.clientX - box.left) / box.width) * vindrel.map.width);
+    const y = Math.floor(((event.clientY - box.top) / box.height) * vindrel.map.height);
+    if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h)
+      return { x: x - gauge.x, y: y - gauge.y };
+  }
+  return { x: Math.floor(rect.x + rect.w / 2) - gauge.x, y: Math.floor(rect.y + rect.h / 2) - gauge.y };
+}
+
+function press(rect, event) {
+  release();
+  const button = rectButton(rect);
+  const p = gaugePoint(rect, event);
+  const page = vindrel.page;
+  inOrder(() => post("/press", { gauge: rect.gauge, x: p.x, y: p.y, page }));
+  button.classList.add("pressed");
+  held = { rect, button, renew: null };
+  if (rect.repeat) {
+    // Renewed three times a lease, so one late renewal does not let go.
+    const everyMs = (vindrel.map.repeat.lease_cycles * 1000) / vindrel.map.ticks_per_second / 3;
+    held.renew = setInterval(() => post("/hold", { page }), everyMs);
   }
 }
+
+function release() {
+  if (!held) return;
+  clearInterval(held.renew);
+  held.button.classList.remove("pressed");
+  held = null;
+  const page = vindrel.page;
+  inOrder(() => post("/release", { page }));
+}
+
+function tap(rect) {
+  press(rect);
+  release();
+}
+
+function setupInput() {
+  const mouse = $("mouse");
+  const buttonAt = (event) => event.target.closest && event.target.closest(".rect");
+  mouse.addEventListener("pointerdown", (event) => {
+    const button = buttonAt(event);
+    if (!button || event.button !== 0) return;
+    event.preventDefault();
+    button.setPointerCapture(event.pointerId);
+    button.focus({ preventScroll: true });
+    press(rectOf(button), event);
+  });
+  for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) mouse.addEventListener(end, release);
+  mouse.addEventListener("wheel", (event) => {
+    const button = buttonAt(event);
+    if (!button || event.deltaY === 0) return;
+    const { up, down } = upDown(rectOf(button));
+    const target = event.deltaY < 0 ? up : down;
+    if (!up && !down) return;
+    event.preventDefault(); // the wheel turns the knob instead of scrolling the page
+    if (target) tap(target);
+  }, { passive: false });
+  mouse.addEventListener("keydown", (event) => {
+    const button = buttonAt(event);
+    if (!button || event.repeat) {
+      if (button && (event.key === " " || event.key.startsWith("Arrow"))) event.preventDefault();
+      return;
+    }
+    const rect = rectOf(button);
+    let target = null;
+    if (event.key === "Enter" || event.key === " ") target = rect;
+    else if (event.key === "ArrowUp") target = upDown(rect).up;
+    else if (event.key === "ArrowDown") target = upDown(rect).down;
+    if (!target) return;
+    event.preventDefault();
+    press(target);
+  });
+  mouse.addEventListener("keyup", (event) => {
+    if (["Enter", " ", "ArrowUp", "ArrowDown"].includes(event.key)) release();
+  });
+  mouse.addEventListener("focusout", release);
+  window.addEventListener("blur", release);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") release();
+  });
+  // Closing or leaving the page: the release goes out even as the page goes.
+  window.addEventListener("pagehide", () => {
+    if (held) navigator.sendBeacon("/release?page=" + vindrel.page);
+    held = null;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The push connection.
+
+function setCover(text) {
+  $("cover").hidden = text === null;
+  if (text !== null) $("cover-text").textContent = text;
+}
+
+function connect() {
+  release();
+  clearTimeout(retryTimer);
+  if (source) source.close();
+  vindrel.scale = chosenScale();
+  source = new EventSource("/events?scale=" + vindrel.scale);
+  source.addEventListener("hello", (event) => {
+    const hello = JSON.parse(event.data);
+    if (vindrel.instance !== null && hello.instance !== vindrel.instance) {
+      // Another run of the server: its clicks and holds count from scratch.
+      vindrel.restarts++;
+      lastSoundSeq = null;
+      vindrel.state = null;
+    }
+    vindrel.instance = hello.instance;
+    vindrel.page = hello.page;
+    vindrel.connected = true;
+    vindrel.attempts = 0;
+    bitmaps.clear();
+    showError("");
+    setCover(null);
+  });
+  source.addEventListener("update", (event) => {
+    const update = JSON.parse(event.data);
+    updates = updates.then(() => takeUpdate(update)).catch((error) => showError("update: " + error.message));
+  });
+  source.onerror = () => {
+    source.close();
+    source = null;
+    const wasConnected = vindrel.connected;
+    vindrel.connected = false;
+    if (held) {
+      clearInterval(held.renew);
+      held.button.classList.remove("pressed");
+      held = null;
+    }
+    const delay = retryDelaysMs[Math.min(vindrel.attempts, retryDelaysMs.length - 1)];
+    vindrel.attempts++;
+    setCover((wasConnected ? "Disconnected from vindrel-host. " : "Cannot reach vindrel-host. ") +
+      "Retrying in " + (delay / 1000).toFixed(delay < 1000 ? 2 : 0) + " s\u2026");
+    retryTimer = setTimeout(connect, delay);
+  };
+}
+
+async function decode(png) {
+  const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+  return createImageBitmap(new Blob([bytes], { type: "image/png" }));
+}
+
+async function takeUpdate(update) {
+  if (update.layout) {
+    vindrel.map = update.layout;
+    bitmaps.clear();
+    buildButtons();
+    fit();
+  }
+  const decoded = await Promise.all(update.tiles.map((t) => decode(t.png)));
+  update.tiles.forEach((t, i) => bitmaps.set(t.id, decoded[i]));
+  if (update.tiles.length > 0) {
+    const canvas = $("frame");
+    const s = vindrel.scale;
+    if (canvas.width !== vindrel.map.width * s || canvas.height !== vindrel.map.height * s) {
+      canvas.width = vindrel.map.width * s;
+      canvas.height = vindrel.map.height * s;
+    }
+    const context = canvas.getContext("2d");
+    // In the layout's order, so a tile over another stays over it.
+    for (const tile of vindrel.map.tiles) {
+      const bitmap = bitmaps.get(tile.id);
+      if (bitmap) context.drawImage(bitmap, tile.x * s, tile.y * s);
+    }
+    vindrel.frames++;
+  }
+  if (update.state) vindrel.state = update.state;
+  if (vindrel.state) {
+    const m = update.moving;
+    const s = vindrel.state;
+    s.cycle = update.cycle;
+    s.tick = m.tick;
+    s.settings.distance_nm = m.distance_nm;
+    s.settings.inbound = m.inbound;
+    Object.assign(s.radios.dme, m.dme);
+    showState(s, Boolean(update.state));
+  }
+  vindrel.shownCycle = update.cycle;
+  vindrel.updates++;
+  vindrel.ready = vindrel.map !== null && vindrel.state !== null;
+}
+
+// ---------------------------------------------------------------------------
+// The state as the page shows it.
 
 function playSounds(state) {
   if (lastSoundSeq === null) {
@@ -127,6 +322,7 @@ function playSounds(state) {
   for (const sound of state.sounds) {
     if (sound.seq <= lastSoundSeq) continue;
     lastSoundSeq = sound.seq;
+    if (sound.page !== vindrel.page) continue; // another tab's click sounds there
     vindrel.played.push(sound.file);
     $("last-sound").textContent = sound.file;
     new Audio("/sound/" + sound.file).play().catch(() => {});
@@ -137,12 +333,13 @@ function fixed(value, digits) {
   return typeof value === "number" ? value.toFixed(digits) : String(value);
 }
 
-// `known`: controlsKnown() when the request for this state went out.
-function showState(state, known) {
-  if (state.error) return showError(state.error);
-  // Answers can overtake each other: keep the newest.
-  if (vindrel.state && state.cycle < vindrel.state.cycle && state.loads === vindrel.state.loads) return;
-  vindrel.state = state;
+// A field shows the simulator's value unless the user is typing in it.
+function follow(id, value) {
+  const field = $(id);
+  if (document.activeElement !== field) field.value = value;
+}
+
+function showState(state, steady) {
   const r = state.radios;
   for (const unit of ["com1", "nav1", "com2", "nav2"]) {
     $(unit + "-active").textContent = r[unit].active;
@@ -163,8 +360,15 @@ function showState(state, known) {
     fixed(s.distance_nm, 1) + " nm " + (s.inbound ? "inbound" : "outbound") + " at " +
     s.ground_speed_kt + " kt; NAV signal " + (r.nav1_signal === 1 ? "yes" : "no");
   $("tick").textContent = state.tick + (state.paused ? " (paused)" : "");
-  if (known === controlChanges) $("power").checked = s.avionics_power;
+  follow("distance", fixed(s.distance_nm, 1));
+  if (!steady) return;
+  if (controlsAnswered === controlChanges) $("power").checked = s.avionics_power;
+  follow("oat", String(s.outside_air_celsius));
+  follow("speed", String(s.ground_speed_kt));
+  $("speed-shown").value = $("speed").value;
   $("clock").textContent = state.paused ? "Run" : "Pause";
+  const holds = state.holds.map((h) => h.does + (h.page === vindrel.page ? " (this page)" : " (another page)"));
+  $("held").textContent = holds.length ? "Held: " + holds.join("; ") : "Nothing held";
   const list = $("lights");
   if (list.children.length === 0) {
     for (const name of Object.keys(state.lights)) {
@@ -181,46 +385,39 @@ function showState(state, known) {
   playSounds(state);
 }
 
-async function stateLoop() {
-  for (;;) {
-    try {
-      const known = controlsKnown();
-      const response = await fetch("/state");
-      if (response.ok) showState(await response.json(), known);
-    } catch (error) {
-      showError("state: " + error);
-    }
-    await new Promise((resolve) => setTimeout(resolve, statePeriodMs));
-  }
+// A rejected value shows its message beside its field, and the field goes
+// back to what the simulator has.
+async function setControl(field, params, shown) {
+  const answer = await post("/control", params, field);
+  if (answer === null && vindrel.state) $(field).value = shown(vindrel.state.settings);
 }
 
 function setupControls() {
-  $("power").addEventListener("change", (e) =>
-    post("/control", { power: e.target.checked ? "on" : "off" }, ++controlChanges));
-  $("oat").addEventListener("change", (e) => post("/control", { oat: e.target.value }));
+  $("power").addEventListener("change", async (e) => {
+    const change = ++controlChanges;
+    await post("/control", { power: e.target.checked ? "on" : "off" });
+    controlsAnswered = Math.max(controlsAnswered, change);
+    if (vindrel.state && controlsAnswered === controlChanges) $("power").checked = vindrel.state.settings.avionics_power;
+  });
+  $("oat").addEventListener("change", (e) =>
+    setControl("oat", { oat: e.target.value }, (s) => String(s.outside_air_celsius)));
   $("speed").addEventListener("input", (e) => ($("speed-shown").value = e.target.value));
-  $("speed").addEventListener("change", (e) => post("/control", { speed: e.target.value }));
-  $("distance-set").addEventListener("click", () => post("/control", { distance: $("distance").value }));
+  $("speed").addEventListener("change", (e) =>
+    setControl("speed", { speed: e.target.value }, (s) => String(s.ground_speed_kt)));
+  const setDistance = () =>
+    setControl("distance", { distance: $("distance").value }, (s) => fixed(s.distance_nm, 1));
+  $("distance-set").addEventListener("click", setDistance);
+  $("distance").addEventListener("keydown", (e) => e.key === "Enter" && setDistance());
   $("clock").addEventListener("click", () =>
     post("/control", { clock: vindrel.state && vindrel.state.paused ? "run" : "pause" }));
   $("step").addEventListener("click", () => post("/step", { count: 1 }));
-  $("reset").addEventListener("click", () => {
-    lastSoundSeq = null;
-    post("/reset");
-  });
+  $("reset").addEventListener("click", () => post("/reset"));
+  const asked = new URLSearchParams(location.search).get("scale");
+  if (["1", "2", "3"].includes(asked)) $("scale").value = asked;
+  $("scale").addEventListener("change", () => connect());
+  window.addEventListener("resize", fit);
 }
 
-async function start() {
-  const response = await fetch("/map.json");
-  vindrel.map = await response.json();
-  const panel = $("panel");
-  panel.style.width = vindrel.map.width * frameScale + "px";
-  panel.style.height = vindrel.map.height * frameScale + "px";
-  setupMouse();
-  setupControls();
-  frameLoop();
-  stateLoop();
-  vindrel.ready = true;
-}
-
-start().catch((error) => showError("start: " + error));
+setupControls();
+setupInput();
+connect();

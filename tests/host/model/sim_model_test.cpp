@@ -333,20 +333,23 @@ struct FlightCase {
     int steps;
     double expect_along_nm;
     bool expect_inbound;
-    bool expect_signal;
+    bool expect_signal;       // receiver 1's station, on the course
+    bool expect_nav2_signal;  // receiver 2's: 25 nm along the course and 15 nm beside it
 };
 
 // At 360 kt the flight covers 0.1 nm a second, 1/180 nm a step; at 3600 kt 1 nm a second.
+// Receiver 2's station is in range within 40 nm: from -12.0 to 62.0 nm along
+// (hypot(37.0, 15) is 39.9); 30 nm before the first station it is 57 nm away.
 const FlightCase flight_cases[] = {
-    {"stands_still_at_0_kt", 0, 30, 18, -30, true, true},
-    {"inbound_1_nm_in_10_s", 360, 30, 180, -29, true, true},
-    {"out_of_range_at_50_nm", 360, 50, 1, -50 + 1.0 / 180, true, false},
-    {"signal_comes_inside_40_nm", 360, 40.5, 180, -39.5, true, true},
-    {"passes_the_station_and_flies_on", 360, 0.5, 180, 0.5, false, true},
-    {"signal_goes_beyond_40_nm", 3600, 0, 41 * 18, 41, false, false},
+    {"stands_still_at_0_kt", 0, 30, 18, -30, true, true, false},
+    {"inbound_1_nm_in_10_s", 360, 30, 180, -29, true, true, false},
+    {"out_of_range_at_50_nm", 360, 50, 1, -50 + 1.0 / 180, true, false, false},
+    {"signal_comes_inside_40_nm", 360, 40.5, 180, -39.5, true, true, false},
+    {"passes_the_station_and_flies_on", 360, 0.5, 180, 0.5, false, true, true},
+    {"signal_goes_beyond_40_nm", 3600, 0, 41 * 18, 41, false, false, true},
     // 60 nm out in 60 s, turns, and 10 s later is 50 nm out, inbound again.
-    {"turns_back_60_nm_beyond", 3600, 0, 70 * 18, 50, true, false},
-    {"back_in_range_after_turning", 3600, 0, 85 * 18, 35, true, true},
+    {"turns_back_60_nm_beyond", 3600, 0, 70 * 18, 50, true, false, true},
+    {"back_in_range_after_turning", 3600, 0, 85 * 18, 35, true, true, true},
 };
 
 void PrintTo(const FlightCase& c, std::ostream* out)
@@ -374,7 +377,7 @@ TEST_P(Flight, MovesAlongTheCourseAndFeedsTheReceivers)
     EXPECT_EQ(model.inbound(), c.expect_inbound);
     const double signal = c.expect_signal ? 1.0 : 0.0;
     EXPECT_EQ(tokens.value(host::nav1_signal_token), signal);
-    EXPECT_EQ(tokens.value(host::nav2_signal_token), signal);
+    EXPECT_EQ(tokens.value(host::nav2_signal_token), c.expect_nav2_signal ? 1.0 : 0.0);
     // 1852 m to the nm, 3600 s to the hour.
     EXPECT_NEAR(tokens.value(host::ground_speed_token), c.ground_speed_kt * 1852 / 3600, 1e-9);
 
@@ -401,6 +404,39 @@ TEST(model_flight, DmeReadingsOfAWorkedExample)
     EXPECT_NEAR(tokens.value(host::dme_speed_token), 119.585, 1e-3);
     EXPECT_NEAR(tokens.value(host::dme_time_token), 6.0417, 1e-4);
     EXPECT_NEAR(tokens.value(host::ground_speed_token), 61.733, 1e-3);
+}
+
+// Worked example for receiver 2: 12 nm before the first station the second is
+// 37 nm along and 15 nm beside: slant hypot(37, 15) = 39.925 nm, closure
+// 120 * 37 / 39.925 = 111.209 kt, time 39.925 / 111.209 * 60 = 21.540 min. On
+// receiver 1 the DME reads the first station's 12.042 nm instead; each
+// receiver keeps its own station whichever the DME follows.
+TEST(model_flight, DmeOnReceiver2ReadsItsOwnStation)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t receiver;
+        double expect_distance_nm;
+        double expect_speed_kt;
+        double expect_minutes;
+    };
+    const Case cases[] = {
+        {"receiver_1", 1, 12.0416, 119.585, 6.0417},
+        {"receiver_2", 2, 39.9249, 111.2087, 21.5405},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimModel model;
+        TokenTable tokens;
+        tokens.set_word(host::dme_receiver_token, c.receiver);
+        model.set_ground_speed(120, tokens);
+        model.set_distance(std::hypot(12.0, 1.0), tokens);
+        EXPECT_NEAR(tokens.value(host::dme_distance_token), c.expect_distance_nm, 1e-4);
+        EXPECT_NEAR(tokens.value(host::dme_speed_token), c.expect_speed_kt, 1e-3);
+        EXPECT_NEAR(tokens.value(host::dme_time_token), c.expect_minutes, 1e-4);
+        EXPECT_EQ(tokens.value(host::nav1_signal_token), 1.0);
+        EXPECT_EQ(tokens.value(host::nav2_signal_token), 1.0);
+    }
 }
 
 // The VFR light lasts five counts of token 1: stepping the model counts them.
@@ -473,6 +509,36 @@ TEST_P(Settings, WritePowerAndTemperatureTokens)
 }
 
 INSTANTIATE_TEST_SUITE_P(model, Settings, ::testing::ValuesIn(setting_cases), RowName());
+
+// An avionics power loss drops every engaged autopilot mode, and leaves the
+// references (altitude, vertical speed) where they were; power coming back
+// engages nothing.
+TEST(model_settings, PowerLossDisengagesTheAutopilot)
+{
+    const std::uint32_t modes[] = {host::ap_master_token,   host::ap_heading_token,     host::ap_nav_token,
+                                   host::ap_approach_token, host::ap_back_course_token, host::ap_altitude_hold_token};
+    SimModel model;
+    TokenTable tokens;
+    model.set_avionics_power(true, tokens);
+    for (const std::uint32_t token : modes)
+        tokens.set_value(token, 1.0);
+    tokens.set_value(host::ap_altitude_token, 4500);
+    tokens.set_value(host::ap_vertical_speed_token, -500);
+
+    model.set_avionics_power(true, tokens);
+    for (const std::uint32_t token : modes)
+        EXPECT_EQ(tokens.value(token), 1.0) << "power staying on keeps mode token " << token;
+
+    model.set_avionics_power(false, tokens);
+    for (const std::uint32_t token : modes)
+        EXPECT_EQ(tokens.value(token), 0.0) << "power loss drops mode token " << token;
+    EXPECT_EQ(tokens.value(host::ap_altitude_token), 4500);
+    EXPECT_EQ(tokens.value(host::ap_vertical_speed_token), -500);
+
+    model.set_avionics_power(true, tokens);
+    for (const std::uint32_t token : modes)
+        EXPECT_EQ(tokens.value(token), 0.0) << "power back engages nothing: token " << token;
+}
 
 // ---------------------------------------------------------------------------
 // Against the linked module: a click on the middle of every rectangle, with

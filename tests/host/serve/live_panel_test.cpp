@@ -1,12 +1,16 @@
 // What the server's live panel does between requests, driven cycle by cycle
-// against the built Vindrel.so: held repeats and their limits, the clock held
-// and stepped, the clicks heard, reset; and the click sounds it serves.
+// against the built Vindrel.so: held repeats, their leases and whose they
+// are, the pushes to the pages, the clock held and stepped, the clicks
+// heard, reset; the mouse map's pairs and words; and the click sounds it serves.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
+#include <set>
 
 #include "host/serve/click_sounds.h"
 #include "host/serve/live_panel.h"
+#include "host/serve/rect_purposes.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::host {
@@ -58,26 +62,46 @@ protected:
             live_->cycle();
     }
 
+    // Holds a press for `count` cycles, renewing its lease each cycle as the page does.
+    void hold_for(int count, PageId page = 0)
+    {
+        for (int i = 0; i < count; ++i) {
+            live_->renew(page);
+            live_->cycle();
+        }
+    }
+
     std::unique_ptr<LivePanel> live_;
 };
 
-// COM channels are 25 kHz: .72 .75 .77 .80 .82 ... (the hundredths cut after two decimals).
+// COM channels are 25 kHz: .72 .75 .77 .80 .82 ... (the hundredths cut after
+// two decimals); 40 channels wrap within the MHz, and .72 is channel 29.
+std::uint32_t com1_standby_after(int steps)
+{
+    const int channel = (29 + steps) % 40;
+    const auto hundredths = static_cast<std::uint32_t>(channel * 25 / 10);
+    return 0x2200u | (hundredths / 10) << 4 | hundredths % 10;
+}
+
 struct HoldCase {
     const char* name;
     Spot spot;
     int cycles_held;
-    std::uint32_t expect_standby;
+    int expect_steps;  // of the COM1 standby channel
     std::uint32_t expect_active;
 };
 
+// With live_repeat (a step at the press, then at held cycles 7, 9, ... 23,
+// then every cycle from 25): held 30 cycles is 1 + 9 + 6 = 16 steps.
 const HoldCase hold_cases[] = {
-    // The press steps once; repeats start after the delay, one a cycle.
-    {"tap_steps_once", com1_fraction_up, 0, 0x2275, 0x1850},
-    {"held_through_the_delay_steps_once", com1_fraction_up, repeat_delay_cycles, 0x2275, 0x1850},
-    {"held_3_past_the_delay_steps_4_times", com1_fraction_up, repeat_delay_cycles + 3, 0x2282, 0x1850},
+    {"tap_steps_once", com1_fraction_up, 0, 1, 0x1850},
+    {"held_short_of_the_delay_steps_once", com1_fraction_up, live_repeat.delay_cycles - 1, 1, 0x1850},
+    {"held_to_the_delay_steps_twice", com1_fraction_up, live_repeat.delay_cycles, 2, 0x1850},
+    {"held_10_steps_at_7_and_9", com1_fraction_up, 10, 3, 0x1850},
+    {"held_30_speeds_up_from_25", com1_fraction_up, 30, 16, 0x1850},
     // STBY does not repeat: one swap however long it is held.
-    {"stby_held_swaps_once", com1_stby, 30, 0x1850, 0x2272},
-    {"between_rectangles_nothing", nowhere, 30, start_standby, 0x1850},
+    {"stby_held_swaps_once", com1_stby, 30, -1, 0x2272},
+    {"between_rectangles_nothing", nowhere, 30, 0, 0x1850},
 };
 
 void PrintTo(const HoldCase& c, std::ostream* out)
@@ -87,30 +111,202 @@ void PrintTo(const HoldCase& c, std::ostream* out)
 
 class Holding : public LivePanelTest, public ::testing::WithParamInterface<HoldCase> {};
 
-TEST_P(Holding, RepeatsOnlyRepeatingRectanglesAfterTheDelay)
+TEST_P(Holding, RepeatsOnlyRepeatingRectanglesAsTheSettingSays)
 {
     const HoldCase& c = GetParam();
     ASSERT_EQ(live_->word(com1_standby_token), start_standby);
     press(c.spot);
-    cycles(c.cycles_held);
+    hold_for(c.cycles_held);
     live_->release();
-    cycles(10);  // released: no more repeats
-    EXPECT_EQ(live_->word(com1_standby_token), c.expect_standby) << std::hex << live_->word(com1_standby_token);
+    cycles(10);  // released: not one step more
+    const std::uint32_t expect = c.expect_steps < 0 ? 0x1850 : com1_standby_after(c.expect_steps);
+    EXPECT_EQ(live_->word(com1_standby_token), expect) << std::hex << live_->word(com1_standby_token);
     EXPECT_EQ(live_->word(com1_active_token), c.expect_active);
 }
 
 INSTANTIATE_TEST_SUITE_P(serve, Holding, ::testing::ValuesIn(hold_cases), RowName());
 
-TEST_F(LivePanelTest, HoldLetsGoByItselfAfterItsLimit)
+// Steps of the setting at each held cycle, counted: the worked rows above
+// follow from these, and the rate is 9 a second, then 18.
+TEST(serve_repeat, SettingStepsAtTheDelayThenEveryOtherCycleThenEveryCycle)
+{
+    std::vector<int> steps;
+    for (int held = 0; held <= 28; ++held) {
+        if (repeats_at(live_repeat, held))
+            steps.push_back(held);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 26, 27, 28}));
+    const RepeatSetting never_faster{
+        .delay_cycles = 3, .interval_cycles = 4, .fast_after_cycles = 0, .fast_interval_cycles = 1};
+    EXPECT_FALSE(repeats_at(never_faster, 2));
+    EXPECT_TRUE(repeats_at(never_faster, 3));
+    EXPECT_FALSE(repeats_at(never_faster, 4));
+    EXPECT_TRUE(repeats_at(never_faster, 7));
+    EXPECT_TRUE(repeats_at(never_faster, 1003));
+}
+
+// A page that stops renewing (closed, hidden, its connection gone) lets go
+// within the lease: the repeats at held cycles 7 and 9 and none after.
+TEST_F(LivePanelTest, HoldNotRenewedLetsGoWhenItsLeaseRunsOut)
 {
     press(com1_fraction_up);
-    cycles(max_hold_cycles + 50);
-    // 40 channels wrap within the MHz, so count the steps through the channel index.
-    const int steps = 1 + (max_hold_cycles - repeat_delay_cycles);
-    const int start_channel = 29;  // .72 is channel 29 (29 * 25 kHz = 725 kHz)
-    const int channel = (start_channel + steps) % 40;
-    const std::uint32_t hundredths = static_cast<std::uint32_t>(channel * 25 / 10);
-    EXPECT_EQ(live_->word(com1_standby_token), 0x2200u | (hundredths / 10) << 4 | hundredths % 10);
+    cycles(press_lease_cycles + 30);
+    EXPECT_EQ(live_->word(com1_standby_token), com1_standby_after(3)) << std::hex << live_->word(com1_standby_token);
+    EXPECT_NE(live_->state_json().find("\"held\": false"), std::string::npos);
+}
+
+// Each page's hold is its own: another page's press leaves it, the page's
+// own release ends only its own, and a page whose push connection closes
+// lets go at once.
+TEST_F(LivePanelTest, EachPageHoldsItsOwnPress)
+{
+    const PageId first = live_->open_page(1), second = live_->open_page(1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, first);
+    std::string error;
+    ASSERT_TRUE(live_->press(com1_fraction_up.gauge, com1_fraction_up.x, com1_fraction_up.y, error, first));
+    ASSERT_TRUE(live_->press(xpndr_on.gauge, xpndr_on.x, xpndr_on.y, error, second));
+    live_->release(second);
+    EXPECT_TRUE(live_->renew(first)) << "the second page's press and release left the first's hold";
+    EXPECT_FALSE(live_->renew(second));
+    const std::string state = live_->state_json();
+    EXPECT_NE(state.find("\"holds\": [{\"page\": " + std::to_string(first) +
+                         ", \"gauge\": \"NavCom1\", \"rect\": 4, \"does\": \"COM1 standby: channel up\"}]"),
+              std::string::npos)
+        << state;
+    live_->close_page(first);
+    EXPECT_FALSE(live_->renew(first));
+    const std::uint32_t after_close = live_->word(com1_standby_token);
+    hold_for(20, first);
+    EXPECT_EQ(live_->word(com1_standby_token), after_close) << "no step once the page is gone";
+    live_->close_page(second);
+}
+
+// ---------------------------------------------------------------------------
+// Pushes to a page
+
+int tiles_in(const std::string& message)
+{
+    const auto at = message.rfind("\"tiles\": [");  // the update's own, after the layout's
+    if (at == std::string::npos)
+        return -1;
+    int count = 0;
+    for (auto id = message.find("{\"id\": ", at); id != std::string::npos; id = message.find("{\"id\": ", id + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(LivePanelTest, APagesFirstPushHasEveryTileThenOnlyWhatChanged)
+{
+    const PageId page = live_->open_page(1);
+    PageView view;
+    view.page = page;
+    view.scale = 1;
+    std::string message;
+    cycles(1);
+    ASSERT_TRUE(live_->next_push(view, message));
+    EXPECT_EQ(message.rfind("event: hello\ndata: {\"instance\": \"" + live_->instance() + "\"", 0), 0u)
+        << message.substr(0, 200);
+    EXPECT_NE(message.find("\"layout\": {"), std::string::npos);
+    EXPECT_NE(message.find("\"state\": {"), std::string::npos);
+    EXPECT_EQ(tiles_in(message), 9) << "the panel behind and the eight gauges";
+
+    // Nothing the picture shows changes (the DME's texts move under its
+    // cover): only the heartbeat, once its time has come.
+    cycles(heartbeat_cycles);
+    ASSERT_TRUE(live_->next_push(view, message));
+    EXPECT_EQ(message.find("event: hello"), std::string::npos);
+    EXPECT_EQ(message.find("\"state\""), std::string::npos) << message;
+    EXPECT_EQ(tiles_in(message), 0) << message;
+    EXPECT_LT(message.size(), 400u) << "a heartbeat is small";
+
+    // A tuning redraws one tile, NavCom1's (tile 2, after the panel and Audio).
+    click(navcom1_on);
+    cycles(1);
+    ASSERT_TRUE(live_->next_push(view, message));
+    EXPECT_EQ(tiles_in(message), 1) << message.substr(0, 300);
+    EXPECT_NE(message.find("{\"id\": 2, \"png\": \"iVBORw0KGgo"), std::string::npos) << "a PNG, in base64";
+    EXPECT_NE(message.find("\"state\": {"), std::string::npos) << "the light's change is in the state";
+
+    live_->close();
+    EXPECT_FALSE(live_->next_push(view, message)) << "a closing panel ends every stream";
+    live_->close_page(page);
+}
+
+TEST_F(LivePanelTest, PagesBeyondTheLimitAndUnknownScalesAreRefused)
+{
+    EXPECT_EQ(live_->open_page(0), 0u);
+    EXPECT_EQ(live_->open_page(frame_scale_high + 1), 0u);
+    std::vector<PageId> pages;
+    for (int i = 0; i < max_pages; ++i)
+        pages.push_back(live_->open_page(1 + i % frame_scale_high));
+    EXPECT_EQ(std::set<PageId>(pages.begin(), pages.end()).size(), pages.size());
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), 0u), 0);
+    EXPECT_EQ(live_->open_page(1), 0u) << "one page more than the limit";
+    live_->close_page(pages.back());
+    EXPECT_NE(live_->open_page(1), 0u) << "a closed page makes room";
+}
+
+// ---------------------------------------------------------------------------
+// The mouse map as the page gets it
+
+struct MapRect {
+    std::string gauge, cursor, does;
+    int index = 0, pair = 0;
+};
+
+std::vector<MapRect> map_rects(const std::string& map)
+{
+    static const std::regex rect(
+        R"re(\{"gauge": "(\w+)", "index": (\d+), [^}]*"cursor": "(\w+)", [^}]*"pair": (-?\d+), "does": "([^"]*)"\})re");
+    std::vector<MapRect> rects;
+    for (auto it = std::sregex_iterator(map.begin(), map.end(), rect); it != std::sregex_iterator(); ++it)
+        rects.push_back({(*it)[1], (*it)[3], (*it)[5], std::stoi((*it)[2]), std::stoi((*it)[4])});
+    return rects;
+}
+
+// The up/down pairs the wheel and the arrow keys use, found in the mouse map
+// by place: the halves of each knob side and each rocker, and nothing else.
+TEST_F(LivePanelTest, UpDownPairsAreTheTwoHalvesOfEachKnobAndRocker)
+{
+    const std::set<std::tuple<std::string, int, int>> expect = {
+        {"NavCom1", 2, 3}, {"NavCom1", 4, 5}, {"NavCom1", 6, 7}, {"NavCom1", 9, 10},
+        {"NavCom2", 2, 3}, {"NavCom2", 4, 5}, {"NavCom2", 6, 7}, {"NavCom2", 9, 10},
+        {"ADF", 4, 5},     {"XPNR", 6, 7},    {"AP", 1, 0},      {"AP", 2, 3},
+    };
+    std::set<std::tuple<std::string, int, int>> found;
+    const std::vector<MapRect> rects = map_rects(live_->map_json());
+    ASSERT_FALSE(rects.empty());
+    for (const MapRect& rect : rects) {
+        if (rect.pair >= 0 && rect.cursor == "up")
+            found.insert({rect.gauge, rect.index, rect.pair});
+        if (rect.pair >= 0) {
+            EXPECT_NE(rect.cursor, "hand") << rect.gauge << " " << rect.index;
+        }
+    }
+    EXPECT_EQ(found, expect);
+}
+
+// Every rectangle has its words, once, and the two halves of a pair name
+// the same thing, one up and one down.
+TEST_F(LivePanelTest, EveryRectangleSaysWhatItDoes)
+{
+    const std::vector<MapRect> rects = map_rects(live_->map_json());
+    EXPECT_EQ(rects.size(), rect_purposes().size()) << "one row a rectangle, none left over";
+    for (const MapRect& rect : rects) {
+        const char* does = rect_purpose(rect.gauge, rect.index);
+        ASSERT_NE(does, nullptr) << rect.gauge << " rectangle " << rect.index << " has no words";
+        EXPECT_EQ(rect.does, does);
+        if (rect.pair < 0)
+            continue;
+        const std::string partner = rect_purpose(rect.gauge, rect.pair);
+        EXPECT_NE(rect.does, partner);
+        EXPECT_EQ(rect.does.substr(0, rect.does.find(':')), partner.substr(0, partner.find(':')))
+            << rect.does << " / " << partner;
+    }
+    std::set<std::pair<std::string, int>> rows;
+    for (const RectPurpose& row : rect_purposes())
+        EXPECT_TRUE(rows.insert({row.gauge, row.index}).second) << row.gauge << " " << row.index << " twice";
 }
 
 TEST_F(LivePanelTest, StbyShowsTheNewActiveFrequencyOnTheNextDraw)
