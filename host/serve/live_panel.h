@@ -65,11 +65,18 @@ struct HeardSound {
 };
 
 // One gauge, or the panel behind them (gauge empty), placed in the page at
-// x, y in panel pixels; the page draws the tiles in the layout's order.
+// x, y in panel pixels; the page draws the tiles in the layout's order. A
+// panel.cfg's window background is a tile of no gauge with its window's
+// number; an instance of a panel.cfg is drawn into its placed w by h, and a
+// press in it is mapped back to the gauge's own natural_w by natural_h pixels.
 struct Tile {
     std::string gauge;
     int x = 0, y = 0, w = 0, h = 0;
+    int window = -1;
+    int natural_w = 0, natural_h = 0;
 };
+
+class PanelFileSource;
 
 // What one page has been sent, kept by the thread that pushes to it.
 struct PageView {
@@ -78,6 +85,8 @@ struct PageView {
     bool greeted = false;
     std::uint64_t generation = 0;
     std::uint64_t loads = 0;
+    std::uint64_t layouts = 0;
+    std::uint64_t panel_readings = 0;
     std::uint64_t state_version = 0;
     std::uint64_t last_sent_cycle = 0;
     std::vector<std::uint64_t> tile_versions;
@@ -85,11 +94,21 @@ struct PageView {
 
 class LivePanel {
 public:
-    // Loads the module, its bitmaps and the font; null with `error` set on failure.
+    // Loads the module, its bitmaps and the font; null with `error` set on
+    // failure. With `panel_file`, the layout is that panel.cfg's windows,
+    // every placement an instance (see PanelFileSource), instead of the stack.
     static std::unique_ptr<LivePanel> open(const std::string& module_path, const std::string& resource_dir,
-                                           std::string& error);
+                                           std::string& error, const std::string& panel_file = "");
     LivePanel(const LivePanel&) = delete;
     LivePanel& operator=(const LivePanel&) = delete;
+    ~LivePanel();
+
+    // Looks whether the panel.cfg or its bitmaps changed on disk and, if so,
+    // reads it again: a reading without errors is placed at once (the module,
+    // its flags and the tokens kept, the instances built anew) and every page
+    // gets the new layout; the check's messages go to the pages either way.
+    // True when it read the file. Nothing to do without a panel file.
+    bool watch_panel_file();
 
     // One 1/18 s: simulated time (unless paused), a held button's repeat, and
     // the panel's update and draw of every gauge.
@@ -151,6 +170,11 @@ private:
     std::string moving_json() const;
     std::string holds_json() const;
     std::string layout_json() const;
+    std::string panel_file_json() const;
+    void lay_out();  // under the lock: the tiles of the stack or the panel file, for the panel's instances
+    // An instance by its tile's name: NAME, or NAME@N where it is placed more than once.
+    GaugeInstance* find_instance(const std::string& name) const;
+    const Tile* find_tile(const std::string& gauge) const;
 
     struct Held {
         PageId page = 0;
@@ -185,6 +209,10 @@ private:
     std::string instance_;
     std::vector<Held> holds_;
     std::vector<Tile> tiles_;
+    int width_ = 0, height_ = 0;
+    std::string panel_file_path_;
+    std::unique_ptr<PanelFileSource> panel_file_;
+    std::uint64_t layouts_ = 0;  // how often the tiles were laid out
     ScaleImages images_[frame_scale_high + 1];
     std::condition_variable published_;
     std::uint64_t generation_ = 0;
