@@ -40,8 +40,7 @@ std::optional<DibImage> read_background(const Window& window, const std::filesys
 
 }  // namespace
 
-bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, PlacedPanelFile& out,
-                            std::string& error)
+bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, PlacedPanelFile& out, std::string& error)
 {
     const auto bytes = read_panel_cfg_bytes(path, error);
     if (!bytes)

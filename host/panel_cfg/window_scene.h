@@ -48,8 +48,7 @@ struct PlacedPanelFile {
 // the titles reach, placing nothing. False, with `error` in the words of the
 // scenario's panel command, where the file cannot be read, names a gauge the
 // module does not have, or its titles reach no window.
-bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, PlacedPanelFile& out,
-                            std::string& error);
+bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, PlacedPanelFile& out, std::string& error);
 
 // read_placed_panel_file, then the instances placed in the runner's panel.
 // False, with `error` as there, or where `window` is not one the titles reach.

@@ -868,10 +868,10 @@ std::string LivePanel::layout_json() const
     std::vector<std::string> windows;
     if (panel_file_ != nullptr) {
         for (const LayoutWindow& window : panel_file_->layout().windows)
-            windows.push_back(object({field("name", json_string(window.name)),
-                                      field("title", json_string(window.title)), field("x", std::to_string(window.x)),
-                                      field("y", std::to_string(window.y)), field("w", std::to_string(window.w)),
-                                      field("h", std::to_string(window.h))}));
+            windows.push_back(
+                object({field("name", json_string(window.name)), field("title", json_string(window.title)),
+                        field("x", std::to_string(window.x)), field("y", std::to_string(window.y)),
+                        field("w", std::to_string(window.w)), field("h", std::to_string(window.h))}));
     }
     return object(
         {field("instance", json_string(instance_)), field("loads", std::to_string(loads_)),
@@ -895,10 +895,9 @@ std::string LivePanel::panel_file_json() const
     std::vector<std::string> messages;
     for (const std::string& message : panel_file_->messages())
         messages.push_back(json_string(message));
-    return object({field("path", json_string(panel_file_->path())),
-                   field("readings", std::to_string(panel_file_->readings())),
-                   field("shows_last_reading", flag(panel_file_->shows_last_reading())),
-                   field("messages", list(messages))});
+    return object(
+        {field("path", json_string(panel_file_->path())), field("readings", std::to_string(panel_file_->readings())),
+         field("shows_last_reading", flag(panel_file_->shows_last_reading())), field("messages", list(messages))});
 }
 
 std::string LivePanel::map_json()

@@ -87,8 +87,8 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
             return false;
         }
         // Every page scale must be drawable, so a later page never finds a window too large.
-        const long long pixels = static_cast<long long>(extent->width) * extent->height * frame_scale_high *
-                                 frame_scale_high;
+        const long long pixels =
+            static_cast<long long>(extent->width) * extent->height * frame_scale_high * frame_scale_high;
         if (pixels > panel_cfg::max_scene_pixels) {
             why = path_ + ": [" + window.window->window->name + "] is too large to serve at " +
                   std::to_string(extent->width) + "x" + std::to_string(extent->height);
@@ -158,8 +158,8 @@ std::unique_ptr<StackRenderer> PanelFileSource::background(std::size_t window, c
 {
     std::optional<DibImage> image;
     std::vector<std::string> notes;  // a missing bitmap is the check's message already
-    auto scene = panel_cfg::window_scene(placed_->windows, window, panel,
-                                         std::filesystem::path(path_).parent_path(), scale, image, notes, error);
+    auto scene = panel_cfg::window_scene(placed_->windows, window, panel, std::filesystem::path(path_).parent_path(),
+                                         scale, image, notes, error);
     if (!scene)
         return nullptr;
     scene->instances.clear();  // each instance is a tile of its own
