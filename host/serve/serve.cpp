@@ -653,9 +653,11 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
         return 1;
     }
     const bool ipv6 = options.address.find(':') != std::string::npos;
-    out << "vindrel-host: serving " << (options.panel_file.empty() ? "the radio stack" : options.panel_file)
-        << " at http://" << (ipv6 ? "[" : "") << options.address << (ipv6 ? "]" : "") << ":" << port << "/"
-        << (options.panel_file.empty() ? "" : " (reloaded when it changes)") << std::endl;
+    if (!options.panel_file.empty())
+        out << "vindrel-host: the windows of " << options.panel_file << ", read again whenever it or its bitmaps change"
+            << std::endl;
+    out << "vindrel-host: serving the radio stack at http://" << (ipv6 ? "[" : "") << options.address
+        << (ipv6 ? "]" : "") << ":" << port << "/" << std::endl;
 
     Cycler cycler(*live);
     std::atomic<bool> signalled{false};

@@ -9,7 +9,7 @@ test=$1 host=$2 out=$3
 fail() { echo "FAILED: $*" >&2; exit 1; }
 command -v node >/dev/null || fail "node is not installed (tools/setup.sh installs it)"
 command -v npm >/dev/null || fail "npm is not installed (tools/setup.sh installs it)"
-if [ "$test" = panel.test.mjs ]; then
+if [ "$test" != requests.test.mjs ]; then
   command -v chromium >/dev/null || fail "chromium is not installed (tools/setup.sh installs it)"
 fi
 if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||

@@ -3,8 +3,9 @@ import { spawn } from "node:child_process";
 
 const startTimeoutMs = 20000;
 
-export async function startServer(host) {
-  const child = spawn(host, ["serve", "--address", "127.0.0.1", "--port", "0"], {
+// `options` are more of serve's options, such as ["--panel", FILE].
+export async function startServer(host, options = []) {
+  const child = spawn(host, ["serve", ...options, "--address", "127.0.0.1", "--port", "0"], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   // However this process ends, the server ends with it.
