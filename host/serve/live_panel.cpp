@@ -313,6 +313,7 @@ bool LivePanel::load(std::string& error)
     // loaded would hand back the same library, its flags untouched.
     holds_.clear();
     renderer_.reset();
+    frame_tiles_.clear();
     for (ScaleImages& scale : images_)
         scale.tiles.clear();
     tiles_.clear();
@@ -349,6 +350,8 @@ void LivePanel::lay_out()
 {
     holds_.clear();
     renderer_.reset();
+    frame_tiles_.clear();
+    frame_cycle_ = ~0ull;
     for (ScaleImages& scale : images_)
         scale.tiles.clear();
     tiles_.clear();
@@ -537,6 +540,20 @@ void LivePanel::close()
 
 // Draws a gauge's tile again when what it drew changed, and encodes it when
 // its pixels did; false when nothing new is to be sent.
+std::unique_ptr<StackRenderer> LivePanel::tile_renderer(const Tile& tile, int scale, std::string& error) const
+{
+    if (panel_file_ == nullptr)
+        return StackRenderer::make(*panel_, tile.gauge, *bitmaps_, *font_, scale, error);
+    if (tile.gauge.empty())
+        return panel_file_->background(static_cast<std::size_t>(tile.window), *panel_, *bitmaps_, *font_, scale, error);
+    const GaugeInstance* gauge = find_instance(tile.gauge);
+    if (gauge == nullptr) {
+        error = "no gauge named " + tile.gauge;
+        return nullptr;
+    }
+    return panel_file_->instance(tile, *gauge, *panel_, *bitmaps_, *font_, scale, error);
+}
+
 bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
 {
     const Tile& tile = tiles_[index];
@@ -545,13 +562,7 @@ bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
     if (!tile.gauge.empty() && gauge == nullptr)
         return false;
     if (image.renderer == nullptr) {
-        if (panel_file_ == nullptr)
-            image.renderer = StackRenderer::make(*panel_, tile.gauge, *bitmaps_, *font_, scale, error);
-        else if (gauge != nullptr)
-            image.renderer = StackRenderer::make_tile(*gauge, {tile.w * scale, tile.h * scale}, *bitmaps_, *font_);
-        else
-            image.renderer = panel_file_->background(static_cast<std::size_t>(tile.window), *panel_, *bitmaps_, *font_,
-                                                     scale, error);
+        image.renderer = tile_renderer(tile, scale, error);
         if (image.renderer == nullptr)
             return false;
     }
@@ -915,7 +926,10 @@ bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string
         error = "no module is loaded";
         return false;
     }
-    if (frame_cycle_ != cycles_ || frame_scale_ != scale) {
+    if (panel_file_ != nullptr && (frame_cycle_ != cycles_ || frame_scale_ != scale)) {
+        if (!layout_frame(scale, error))
+            return false;
+    } else if (frame_cycle_ != cycles_ || frame_scale_ != scale) {
         if (renderer_ == nullptr || renderer_->scale() != scale) {
             renderer_ = StackRenderer::make(*panel_, "", *bitmaps_, *font_, scale, error);
             if (renderer_ == nullptr)
@@ -927,6 +941,37 @@ bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string
         frame_scale_ = scale;
     }
     png = frame_;
+    return true;
+}
+
+// A panel file's windows as the page shows them, every tile drawn in the
+// layout's order onto the page's own dark grey between the windows.
+bool LivePanel::layout_frame(int scale, std::string& error)
+{
+    constexpr Rgb between_windows = {32, 35, 42};
+    if (frame_tiles_.size() != tiles_.size() || frame_scale_ != scale) {
+        frame_tiles_.clear();
+        for (const Tile& tile : tiles_) {
+            frame_tiles_.push_back(tile_renderer(tile, scale, error));
+            if (frame_tiles_.back() == nullptr) {
+                frame_tiles_.clear();
+                return false;
+            }
+        }
+    }
+    Canvas canvas(width_ * scale, height_ * scale, between_windows);
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const Canvas& drawn = frame_tiles_[i]->draw();
+        const int left = tiles_[i].x * scale, top = tiles_[i].y * scale;
+        // Clipped to the canvas: a gauge may reach past its window's edge, the check says so.
+        const int from = std::max(0, -left), to = std::min(drawn.width(), canvas.width() - left);
+        for (int y = std::max(0, -top); y < drawn.height() && top + y < canvas.height() && from < to; ++y)
+            std::copy(drawn.row(y) + from, drawn.row(y) + to, canvas.row(top + y) + left + from);
+    }
+    if (!encode_png(canvas, frame_, error))
+        return false;
+    frame_cycle_ = cycles_;
+    frame_scale_ = scale;
     return true;
 }
 

@@ -66,8 +66,8 @@ struct HeardSound {
 
 // One gauge, or the panel behind them (gauge empty), placed in the page at
 // x, y in panel pixels; the page draws the tiles in the layout's order. A
-// panel.cfg's window background is a tile of no gauge with its window's
-// number; an instance of a panel.cfg is drawn into its placed w by h, and a
+// panel.cfg's tiles name their window (its background is the tile of no
+// gauge); an instance of a panel.cfg is drawn into its placed w by h, and a
 // press in it is mapped back to the gauge's own natural_w by natural_h pixels.
 struct Tile {
     std::string gauge;
@@ -198,6 +198,8 @@ private:
         std::vector<TileImage> tiles;  // in tiles_ order; empty until a page asks for the scale
     };
     bool refresh_tile(std::size_t index, int scale, TileImage& image);
+    std::unique_ptr<StackRenderer> tile_renderer(const Tile& tile, int scale, std::string& error) const;
+    bool layout_frame(int scale, std::string& error);  // under the lock: frame_ of a panel file's windows
 
     std::mutex mutex_;
     std::string module_path_;
@@ -229,6 +231,7 @@ private:
     // Draws the frames; it points into the panel, so every load drops it,
     // and a frame at another scale makes a new one.
     std::unique_ptr<StackRenderer> renderer_;
+    std::vector<std::unique_ptr<StackRenderer>> frame_tiles_;  // a panel file's, in tiles_ order
     // The last frame, kept until the panel draws again.
     std::vector<std::uint8_t> frame_;
     std::uint64_t frame_cycle_ = ~0ull;

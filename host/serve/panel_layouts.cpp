@@ -104,8 +104,8 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
             const int instance = ++seen[name];
             layout.instance_names.push_back(name);
             layout.tiles.push_back({placements[name] > 1 ? name + "@" + std::to_string(instance) : name,
-                                    x + gauge->line->x, gauge->line->y, gauge->placed.width, gauge->placed.height, -1,
-                                    gauge->known->natural.width, gauge->known->natural.height});
+                                    x + gauge->line->x, gauge->line->y, gauge->placed.width, gauge->placed.height,
+                                    number, gauge->known->natural.width, gauge->known->natural.height});
         }
         layout.width = x + extent->width;
         layout.height = std::max(layout.height, extent->height);
@@ -150,6 +150,59 @@ bool PanelFileSource::reread()
     stamps_ = stamps();
     stamps_.front() = file_before;
     return replaces;
+}
+
+namespace {
+
+// The part of a window's background under a box of w by h design units at
+// x, y of the window (`design` its whole size), pure black where the box
+// reaches past the bitmap, so that the part stretched by a whole scale is
+// exactly the background under the box.
+DibImage background_part(const DibImage& image, panel_cfg::Extent design, int x, int y, int w, int h)
+{
+    DibImage part;
+    part.width = w;
+    part.height = h;
+    part.bits_per_pixel = 24;
+    part.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), DibPixel{});
+    for (int row = 0; row < h; ++row) {
+        for (int column = 0; column < w; ++column) {
+            const long long sx = static_cast<long long>(x + column) * image.width / std::max(design.width, 1);
+            const long long sy = static_cast<long long>(y + row) * image.height / std::max(design.height, 1);
+            if (sx >= 0 && sy >= 0 && sx < image.width && sy < image.height)
+                part.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
+                            static_cast<std::size_t>(column)] = image.at(static_cast<int>(sx), static_cast<int>(sy));
+        }
+    }
+    return part;
+}
+
+}  // namespace
+
+std::unique_ptr<StackRenderer> PanelFileSource::instance(const Tile& tile, const GaugeInstance& gauge,
+                                                         const Panel& panel, const BitmapLibrary& bitmaps,
+                                                         SegmentFont& font, int scale, std::string& error)
+{
+    const auto window = static_cast<std::size_t>(tile.window);
+    std::optional<DibImage> image;
+    std::vector<std::string> notes;
+    const auto whole = panel_cfg::window_scene(placed_->windows, window, panel,
+                                               std::filesystem::path(path_).parent_path(), 1, image, notes, error);
+    if (!whole)
+        return nullptr;
+    // The gauge's transparent pixels show its window's background, as in the simulator.
+    PanelScene scene;
+    scene.size = {tile.w * scale, tile.h * scale};
+    scene.color = whole->color;
+    std::optional<DibImage> part;
+    if (image) {
+        const LayoutWindow& box = layout_.windows[window];
+        part = background_part(*image, {whole->size.width, whole->size.height}, tile.x - box.x, tile.y - box.y, tile.w,
+                               tile.h);
+        scene.background = &*part;
+    }
+    scene.instances.push_back({&gauge, {0, 0, scene.size.width, scene.size.height}});
+    return StackRenderer::make_scene(scene, bitmaps, font);
 }
 
 std::unique_ptr<StackRenderer> PanelFileSource::background(std::size_t window, const Panel& panel,

@@ -72,6 +72,12 @@ public:
     std::unique_ptr<StackRenderer> background(std::size_t window, const Panel& panel, const BitmapLibrary& bitmaps,
                                               SegmentFont& font, int scale, std::string& error);
 
+    // The instance of `tile` (of layout().tiles) at `scale`, over the part of
+    // its window's background its box covers.
+    std::unique_ptr<StackRenderer> instance(const Tile& tile, const GaugeInstance& gauge, const Panel& panel,
+                                            const BitmapLibrary& bitmaps, SegmentFont& font, int scale,
+                                            std::string& error);
+
 private:
     PanelFileSource() = default;
     struct Stamp {

@@ -4,6 +4,7 @@
 // on disk, keeping the simulator's state, and the last good layout while
 // the file has errors.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,55 @@ TEST_F(PanelFileTest, APageIsPushedTheNewLayoutAndTheMessages)
     EXPECT_NE(push.find("\"gauge\": \"ADF\", \"x\": 276, \"y\": 150"), std::string::npos) << push.substr(0, 400);
     EXPECT_NE(push.find("\"tiles\": [{\"id\": 0"), std::string::npos) << "every tile of the new layout is sent";
     live_->close_page(view.page);
+}
+
+// A PNG's pixels as RGB, row by row.
+std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+
+// Every gauge at its own size on a light background bitmap: where a gauge's
+// art is transparent (pure black), the window's bitmap shows through, never
+// the stack's panel grey a gauge alone is drawn on.
+TEST(PanelFileFrame, AGaugesTransparentPixelsShowItsWindowsBackground)
+{
+    ScratchFolder folder("serve-panel-file-frame");
+    std::vector<unsigned char> bitmap = vindrel::test::bmp({.width = 300, .height = 720});
+    std::fill(bitmap.begin() + 54, bitmap.end(), 200);  // every pixel 200, 200, 200
+    vindrel::test::write_file(folder / "light.bmp", bitmap);
+    write_text(folder / "panel.cfg", "[Window Titles]\nWindow00=Light\n[Window00]\nfile=light.bmp\n"
+                                     "gauge00=Vindrel!Audio, 10, 0\ngauge01=Vindrel!AP, 10, 40\n"
+                                     "gauge02=Vindrel!ADF, 10, 122\ngauge03=Vindrel!DME, 10, 193\n"
+                                     "gauge04=Vindrel!NavCom1, 10, 275\ngauge05=Vindrel!NavCom2, 10, 375\n"
+                                     "gauge06=Vindrel!OAT, 10, 475\ngauge07=Vindrel!XPNR, 10, 510\n");
+    std::string error;
+    auto live = LivePanel::open(VINDREL_MODULE_PATH, std::string(VINDREL_SOURCE_DIR) + "/resources", error,
+                                (folder / "panel.cfg").string());
+    ASSERT_NE(live, nullptr) << error;
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(live->frame_png(1, png, error)) << error;
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> rgb = decode_rgb(png, width, height);
+    ASSERT_EQ(width, 300);
+    ASSERT_EQ(height, 720);
+    int light = 0, panel_grey = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        light += rgb[i] == 200 && rgb[i + 1] == 200 && rgb[i + 2] == 200;
+        panel_grey += rgb[i] == 44 && rgb[i + 1] == 46 && rgb[i + 2] == 50;
+    }
+    EXPECT_GT(light, 0);
+    EXPECT_EQ(panel_grey, 0);
 }
 
 TEST(PanelFileOpen, AFileThatCannotBeLaidOutIsRefusedWithTheCheckWords)
