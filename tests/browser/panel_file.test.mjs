@@ -111,6 +111,28 @@ test("every window of the file is shown side by side under its title, the check 
   const main = await tileOf("NavCom1@1"), stack = await tileOf("NavCom1@2");
   assert.deepEqual([main.x, main.y, main.w, main.h], [4, 4, 125, 48], "half its size in the main panel");
   assert.deepEqual([stack.x, stack.y, stack.w, stack.h], [221, 5, 250, 95], "its own size in the radio stack");
+  // Each window on the page is the picture render --panel draws of it, in the same state.
+  const scenario = path.join(outputDir, "panel-file-powered.scn");
+  fs.writeFileSync(scenario, "set 773 1\nset 350 0.05859375\ncycle\n"); // avionics power on, 15 degrees C
+  const windows = await page.evaluate(() => window.vindrel.map.windows);
+  for (const [number, w] of windows.entries()) {
+    const picture = path.join(outputDir, `panel-file-window-${number}.png`);
+    execFileSync(host, ["render", "--panel", cfg, "--window", String(number), "--scenario", scenario, "--scale", "2",
+      "--out", picture]);
+    const rendered = await page.evaluate(async (png) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      canvas.getContext("2d").drawImage(bitmap, 0, 0);
+      const data = canvas.getContext("2d").getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const rgb = [];
+      for (let i = 0; i < data.length; i += 4) rgb.push(data[i] + "," + data[i + 1] + "," + data[i + 2]);
+      return rgb;
+    }, fs.readFileSync(picture).toString("base64"));
+    const shown = await canvasPixels(w);
+    assert.equal(shown.length, rendered.length, `${w.name} is ${w.w}x${w.h} at scale 2`);
+    const differ = shown.filter((p, i) => p !== rendered[i]).length;
+    assert.equal(differ, 0, `${w.name} on the page is pixel for pixel the render of it`);
+  }
   await page.screenshot({ path: path.join(outputDir, "panel-file-1-windows.png") });
 });
 
