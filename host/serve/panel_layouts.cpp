@@ -72,6 +72,24 @@ bool PanelFileSource::changed()
     return true;
 }
 
+namespace {
+
+// Every picture of the layout must be drawable at every page scale, so that a
+// later page never finds one too large to allocate: each window, each
+// instance's tile (a gauge may be placed far larger than its window) and the
+// windows side by side in /frame.png.
+bool too_large(int w, int h)
+{
+    return static_cast<long long>(w) * h * frame_scale_high * frame_scale_high > panel_cfg::max_scene_pixels;
+}
+
+std::string size_text(int w, int h)
+{
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+}  // namespace
+
 bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::string& why) const
 {
     if (!panel_cfg::read_placed_panel_file(path_, ours_, placed, why))
@@ -86,12 +104,9 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
             why = path_ + ": " + why;
             return false;
         }
-        // Every page scale must be drawable, so a later page never finds a window too large.
-        const long long pixels =
-            static_cast<long long>(extent->width) * extent->height * frame_scale_high * frame_scale_high;
-        if (pixels > panel_cfg::max_scene_pixels) {
+        if (too_large(extent->width, extent->height)) {
             why = path_ + ": [" + window.window->window->name + "] is too large to serve at " +
-                  std::to_string(extent->width) + "x" + std::to_string(extent->height);
+                  size_text(extent->width, extent->height);
             return false;
         }
         const int number = static_cast<int>(layout.windows.size());
@@ -100,6 +115,11 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
                                   extent->height});
         layout.tiles.push_back({"", x, 0, extent->width, extent->height, number, extent->width, extent->height});
         for (const CheckedGauge* gauge : window.ours) {
+            if (too_large(gauge->placed.width, gauge->placed.height)) {
+                why = path_ + ":" + std::to_string(gauge->line->line) + ": " + gauge->known->name +
+                      " is too large to serve at " + size_text(gauge->placed.width, gauge->placed.height);
+                return false;
+            }
             const std::string& name = gauge->known->name;
             const int instance = ++seen[name];
             layout.instance_names.push_back(name);
@@ -110,6 +130,10 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
         layout.width = x + extent->width;
         layout.height = std::max(layout.height, extent->height);
         x += extent->width + window_gap_units;
+    }
+    if (too_large(layout.width, layout.height)) {
+        why = path_ + ": its windows side by side are too large to serve at " + size_text(layout.width, layout.height);
+        return false;
     }
     return true;
 }

@@ -330,6 +330,11 @@ TEST(PanelFileOpen, AFileThatCannotBeLaidOutIsRefusedWithTheCheckWords)
          "panel.cfg:5: gauge00 Vindrel!NavCon1: Vindrel has no gauge \"NavCon1\"; the nearest is NavCom1"},
         {"[Window Titles]\nWindow00=A\n[Window00]\ngauge00=Vindrel!ADF, 0, 0\n", "nothing says how large it is"},
         {"[Window00]\nsize_mm=100,100\n", "reach no window"},
+        {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=100,100\ngauge00=Vindrel!ADF, 0, 0, 90000, 90000\n",
+         "panel.cfg:5: ADF is too large to serve at 90000x90000"},
+        {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=90000,90000\n", "[Window00] is too large to serve"},
+        {"[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=2000,2000\n[Window01]\nsize_mm=2000,2000\n",
+         "its windows side by side are too large to serve at 4016x2000"},
     };
     for (const auto& c : cases) {
         write_text(folder / "panel.cfg", c.text);
