@@ -2,15 +2,16 @@
 # The cost of a panel frame, as docs/performance.md reports it: installs what
 # is missing, builds the Linux preset, runs the benchmarks (five repetitions,
 # interleaved, medians compared within the run), then counts instructions
-# under callgrind: the readouts, and the module's own work per gauge. Extra
-# arguments go to vindrel-bench (Google Benchmark flags, such as
-# --benchmark_filter=format).
+# under callgrind: the readouts, and the module's own work per gauge; then the
+# served panel in Debian's chromium (VINDREL_BENCH_BEFORE=OTHER_HOST measures
+# another build of vindrel-host beside it, in the same run). Extra arguments
+# go to vindrel-bench (Google Benchmark flags, such as --benchmark_filter=format).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh >/dev/null
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target vindrel-bench vindrel-instruction-counts vindrel_module -j "$(nproc)" >/dev/null
+cmake --build --preset linux --target vindrel-bench vindrel-instruction-counts vindrel_module vindrel-host -j "$(nproc)" >/dev/null
 
 echo "== machine"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
@@ -22,3 +23,6 @@ build/linux/tests/bench/vindrel-bench --benchmark_repetitions=5 --benchmark_repo
 echo
 echo "== instruction counts (callgrind)"
 tools/instruction-counts.sh build/linux 1000
+echo
+echo "== the served panel (cycles of 1/18 s and shares of a core, one run)"
+tests/bench/served_panel.sh build/linux/vindrel-host ${VINDREL_BENCH_BEFORE:-}

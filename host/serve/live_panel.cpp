@@ -314,8 +314,10 @@ bool LivePanel::load(std::string& error)
     holds_.clear();
     renderer_.reset();
     frame_tiles_.clear();
-    for (ScaleImages& scale : images_)
+    for (ScaleImages& scale : images_) {
         scale.tiles.clear();
+        scale.renderer.reset();
+    }
     tiles_.clear();
     panel_.reset();
     auto module = LoadedModule::load(module_path_, error);
@@ -352,8 +354,10 @@ void LivePanel::lay_out()
     renderer_.reset();
     frame_tiles_.clear();
     frame_cycle_ = ~0ull;
-    for (ScaleImages& scale : images_)
+    for (ScaleImages& scale : images_) {
         scale.tiles.clear();
+        scale.renderer.reset();
+    }
     tiles_.clear();
     ++layouts_;
     if (panel_file_ != nullptr) {
@@ -521,13 +525,20 @@ PageId LivePanel::open_page(int scale)
         return 0;
     ++pages_open_;
     ++images_[scale].pages;
-    return ++last_page_;
+    page_scales_.push_back({++last_page_, scale});
+    return last_page_;
 }
 
 void LivePanel::close_page(PageId page)
 {
     std::lock_guard lock(mutex_);
-    --pages_open_;
+    const auto open = std::find_if(page_scales_.begin(), page_scales_.end(),
+                                   [page](const std::pair<PageId, int>& p) { return p.first == page; });
+    if (open != page_scales_.end()) {
+        --pages_open_;
+        --images_[open->second].pages;  // a scale no page shows is drawn no more
+        page_scales_.erase(open);
+    }
     std::erase_if(holds_, [page](const Held& held) { return held.page == page; });
 }
 
@@ -538,12 +549,10 @@ void LivePanel::close()
     published_.notify_all();
 }
 
-// Draws a gauge's tile again when what it drew changed, and encodes it when
-// its pixels did; false when nothing new is to be sent.
+// A panel file's tile drawn alone: a window's background, or an instance over
+// the part of its window's background its box covers.
 std::unique_ptr<StackRenderer> LivePanel::tile_renderer(const Tile& tile, int scale, std::string& error) const
 {
-    if (panel_file_ == nullptr)
-        return StackRenderer::make(*panel_, tile.gauge, *bitmaps_, *font_, scale, error);
     if (tile.gauge.empty())
         return panel_file_->background(static_cast<std::size_t>(tile.window), *panel_, *bitmaps_, *font_, scale, error);
     const GaugeInstance* gauge = find_instance(tile.gauge);
@@ -554,6 +563,24 @@ std::unique_ptr<StackRenderer> LivePanel::tile_renderer(const Tile& tile, int sc
     return panel_file_->instance(tile, *gauge, *panel_, *bitmaps_, *font_, scale, error);
 }
 
+// Keeps a tile's PNG when its pixels are those last encoded; true when it changed.
+bool LivePanel::encode_tile(const Canvas& canvas, TileImage& image)
+{
+    const std::span<const std::uint8_t> bytes = canvas.bytes();
+    if (image.png_base64 != nullptr && std::equal(bytes.begin(), bytes.end(), image.pixels.begin(), image.pixels.end()))
+        return false;
+    std::vector<std::uint8_t> png;
+    std::string error;
+    if (!encode_tile_png(canvas, png, error))
+        return false;
+    image.pixels.assign(bytes.begin(), bytes.end());
+    image.png_base64 = std::make_shared<const std::string>(base64(png));
+    ++image.version;
+    return true;
+}
+
+// A panel file's tile drawn again when what its instance drew changed, and
+// encoded when its pixels did; false when nothing new is to be sent.
 bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
 {
     const Tile& tile = tiles_[index];
@@ -573,19 +600,57 @@ bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
             return false;
         image.drawn = std::move(drawn);
     } else if (image.png_base64 != nullptr) {
-        return false;  // the panel behind the gauges never changes
+        return false;  // a window's background never changes
     }
-    const Canvas& canvas = image.renderer->draw();
-    const std::span<const std::uint8_t> bytes = canvas.bytes();
-    if (image.png_base64 != nullptr && std::equal(bytes.begin(), bytes.end(), image.pixels.begin(), image.pixels.end()))
-        return false;
-    std::vector<std::uint8_t> png;
-    if (!encode_tile_png(canvas, png, error))
-        return false;
-    image.pixels.assign(bytes.begin(), bytes.end());
-    image.png_base64 = std::make_shared<const std::string>(base64(png));
-    ++image.version;
-    return true;
+    return encode_tile(image.renderer->draw(), image);
+}
+
+// The tiles of one scale brought up to date: a panel file's each alone; the
+// stack's by drawing the stack again when what a gauge drew changed, and
+// encoding each tile whose pixels did.
+void LivePanel::refresh_tiles(int scale, ScaleImages& images)
+{
+    if (panel_file_ != nullptr) {
+        images.tiles.resize(tiles_.size());
+        for (std::size_t i = 0; i < tiles_.size(); ++i)
+            refresh_tile(i, scale, images.tiles[i]);
+        return;
+    }
+    std::string error;
+    if (images.renderer == nullptr) {
+        images.renderer = StackRenderer::make(*panel_, "", *bitmaps_, *font_, scale, error);
+        if (images.renderer == nullptr)
+            return;
+        images.tiles.clear();
+        images.tiles.resize(tiles_.size());
+    }
+    std::vector<std::size_t> changed;
+    std::string drawn;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        TileImage& image = images.tiles[i];
+        const GaugeInstance* gauge = tiles_[i].gauge.empty() ? nullptr : panel_->find_gauge(tiles_[i].gauge);
+        if (gauge != nullptr)
+            drawn_key(*gauge, drawn);
+        if (image.png_base64 != nullptr && (gauge == nullptr || drawn == image.drawn))
+            continue;  // the panel behind the gauges is sent once a load
+        if (gauge != nullptr)
+            image.drawn = drawn;
+        changed.push_back(i);
+    }
+    if (changed.empty())
+        return;
+    const Canvas& canvas = images.renderer->draw();
+    for (const std::size_t i : changed) {
+        const Tile& tile = tiles_[i];
+        const int x = tile.x * scale, y = tile.y * scale;
+        const int w = std::min(tile.w * scale, canvas.width() - x), h = std::min(tile.h * scale, canvas.height() - y);
+        if (w <= 0 || h <= 0)
+            continue;
+        Canvas cut(w, h, Rgb{});
+        for (int row = 0; row < h; ++row)
+            std::copy_n(canvas.row(y + row) + x, w, cut.row(row));
+        encode_tile(cut, images.tiles[i]);
+    }
 }
 
 void LivePanel::publish()
@@ -594,11 +659,8 @@ void LivePanel::publish()
         return;
     for (int scale = frame_scale_low; scale <= frame_scale_high; ++scale) {
         ScaleImages& images = images_[scale];
-        if (images.pages == 0)
-            continue;
-        images.tiles.resize(tiles_.size());
-        for (std::size_t i = 0; i < tiles_.size(); ++i)
-            refresh_tile(i, scale, images.tiles[i]);
+        if (images.pages > 0)
+            refresh_tiles(scale, images);
     }
     std::string state = steady_state_json();
     if (state != steady_state_) {

@@ -184,20 +184,27 @@ private:
         int cycles = 0;
         int lease_left = press_lease_cycles;
     };
-    // A tile as last pushed at one scale: its renderer, what the gauge drew
-    // (its pictures and texts), the pixels, and the PNG as base64.
+    // A tile as last pushed at one scale: what its gauge drew (its pictures
+    // and texts), its pixels, and its PNG as base64.
     struct TileImage {
-        std::unique_ptr<StackRenderer> renderer;
+        std::unique_ptr<StackRenderer> renderer;  // a panel file's tile, drawn alone
         std::string drawn;
         std::vector<std::uint8_t> pixels;
         std::shared_ptr<const std::string> png_base64;
         std::uint64_t version = 0;
     };
+    // The stack's tiles are cut from one picture of the whole stack, so the
+    // page puts together exactly the picture the host draws, transparency and
+    // all; a panel file's tiles are each drawn alone, an instance over its
+    // part of its window's background.
     struct ScaleImages {
         int pages = 0;
+        std::unique_ptr<StackRenderer> renderer;
         std::vector<TileImage> tiles;  // in tiles_ order; empty until a page asks for the scale
     };
+    void refresh_tiles(int scale, ScaleImages& images);
     bool refresh_tile(std::size_t index, int scale, TileImage& image);
+    static bool encode_tile(const Canvas& canvas, TileImage& image);
     std::unique_ptr<StackRenderer> tile_renderer(const Tile& tile, int scale, std::string& error) const;
     bool layout_frame(int scale, std::string& error);  // under the lock: frame_ of a panel file's windows
 
@@ -222,6 +229,7 @@ private:
     std::uint64_t state_version_ = 0;
     PageId last_page_ = 0;
     int pages_open_ = 0;
+    std::vector<std::pair<PageId, int>> page_scales_;  // each open page and its scale
     bool closing_ = false;
     std::deque<HeardSound> sounds_;
     std::uint64_t sound_seq_ = 0;

@@ -25,8 +25,8 @@ bool write_rows(png_structp png, png_infop info, const Canvas& canvas, std::vect
     png_set_write_fn(png, &out, append, flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width()), static_cast<png_uint_32>(canvas.height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Measured on the stack's tiles: level 1 without filters encodes several
-    // times faster than the default and the tiles stay a few kilobytes.
+    // The fastest zlib level, and no row filters to try: a tile is encoded
+    // on the panel's cycle, under its lock, whenever a gauge changes.
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);

@@ -30,7 +30,7 @@ before(async () => {
   for (const name of fs.readdirSync(fixture)) fs.copyFileSync(path.join(fixture, name), path.join(scratch, name));
   cfg = path.join(scratch, "panel.cfg");
   original = fs.readFileSync(cfg, "latin1");
-  server = await startServer(host, ["--panel", cfg]);
+  server = await startServer(host, 0, ["--panel", cfg]);
   const args = ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--no-first-run", "--disable-quic"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");

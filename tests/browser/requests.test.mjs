@@ -52,6 +52,11 @@ function raw(bytes, { timeoutMs = 5000 } = {}) {
 const get = (target) => raw(`GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
 const post = (target, body = "") =>
   raw(`POST ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: ${body.length}\r\n\r\n${body}`);
+// A POST as `curl -X POST URL` sends it: no body, so no length either.
+const bodiless = (target) => raw(`POST ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+const form = (target, body) =>
+  raw(`POST ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n` +
+    `Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ${body.length}\r\n\r\n${body}`);
 
 const good = [
   ["the page", () => get("/"), 200],
@@ -61,6 +66,12 @@ const good = [
   ["the mouse map", () => get("/map.json"), 200],
   ["a click sound", () => get("/sound/click4.wav"), 200],
   ["a press between rectangles", () => post("/press?gauge=NavCom1&x=150&y=85"), 200],
+  ["the page at a scale", () => get("/?scale=3"), 200],
+  ["the icon", () => get("/favicon.ico"), 200],
+  ["a bodiless step", () => bodiless("/step?count=5"), 200],
+  ["a bodiless release", () => bodiless("/release"), 200],
+  ["a step with its count in a form body", () => form("/step", "count=2"), 200],
+  ["a hold renewed by a page", () => post("/hold?page=1"), 200],
 ];
 
 // Each bad row says why it is bad.
@@ -85,11 +96,80 @@ const bad = [
   ["a control out of range", () => post("/control?speed=5000"), "speed limit"],
   ["a control with nothing", () => post("/control"), "names no control"],
   ["a step too large", () => post("/step?count=100000"), "count limit"],
+  ["a bodiless step too large", () => bodiless("/step?count=100000"), "count limit, no body"],
+  ["a bodiless control with nothing", () => bodiless("/control"), "names no control, no body"],
+  ["a form body with an unknown parameter", () => form("/step", "file=/etc/passwd"), "no such parameter"],
+  ["the page at a scale too large", () => get("/?scale=9"), "scale out of range"],
+  ["the page with an unknown parameter", () => get("/?file=x"), "no such parameter"],
+  ["a hold with no page", () => post("/hold"), "hold takes page"],
+  ["events at a scale too large", () => get("/events?scale=4"), "scale out of range"],
   ["a body too large", () => post("/press?gauge=NavCom1&x=1&y=1", "x".repeat(100000)), "body limit"],
   ["a path too long", () => get("/" + "a".repeat(20000)), "URI limit"],
   ["a header too long", () => raw(`GET /state HTTP/1.1\r\nHost: x\r\nX-Long: ${"b".repeat(20000)}\r\nConnection: close\r\n\r\n`), "header limit"],
   ["a request line with no version", () => raw("GET /state\r\n\r\n"), "HTTP/0.9 style"],
 ];
+
+// What a bodiless POST does is what the same POST does with an empty body:
+// five steps of the paused clock, its answer the state after them.
+test("a bodiless POST is a POST with no parameters", async () => {
+  assert.equal((await post("/control?clock=pause")).status, 200);
+  const before = JSON.parse((await get("/state")).body).tick;
+  const answer = await bodiless("/step?count=5");
+  assert.equal(answer.status, 200, answer.body);
+  assert.equal(JSON.parse(answer.body).tick, before + 5);
+  assert.equal((await post("/control?clock=run")).status, 200);
+});
+
+// Reads an event stream's first message; resolves with the status and the
+// stream's first bytes, and keeps the connection open until `close()`.
+function openStream() {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1");
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("no answer from /events within 5 s")), 5000);
+    socket.on("data", (chunk) => {
+      text += chunk.toString("latin1");
+      const status = text.match(/^HTTP\/1\.[01] (\d{3})/);
+      const head = text.indexOf("\r\n\r\n");
+      const length = text.match(/\r\ncontent-length: *(\d+)/i);
+      const refused = status && status[1] !== "200" && head >= 0 && length && text.length >= head + 4 + Number(length[1]);
+      if (refused || (status && status[1] === "200" && text.includes("event: hello"))) {
+        clearTimeout(timer);
+        resolve({ status: Number(status[1]), text, close: () => socket.destroy() });
+      }
+    });
+    socket.on("error", () => {});
+    socket.write("GET /events?scale=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  });
+}
+
+// As many pages as the server promises, all at once: each gets its stream,
+// the requests beside them are still answered, and one page more is told why not.
+test("serves the pages it promises at once, and says so to one more", async () => {
+  const promised = 24;
+  const streams = await Promise.all(Array.from({ length: promised }, openStream));
+  try {
+    for (const stream of streams) assert.equal(stream.status, 200, stream.text.slice(0, 200));
+    const pages = new Set(streams.map((s) => s.text.match(/"page": (\d+)/)[1]));
+    assert.equal(pages.size, promised, "each stream is a page of its own");
+    assert.equal((await get("/state")).status, 200, "the state answered beside them");
+    assert.equal((await post("/press?gauge=NavCom1&x=150&y=85")).status, 200, "and a press");
+    const extra = await openStream();
+    extra.close();
+    assert.equal(extra.status, 503);
+    assert.match(extra.text, /too many pages open \(at most 24\)/);
+  } finally {
+    for (const stream of streams) stream.close();
+  }
+  // Closed pages make room again, once the server has seen them go.
+  let again = null;
+  for (let i = 0; i < 80 && (again === null || again.status !== 200); i++) {
+    if (again) await new Promise((r) => setTimeout(r, 100));
+    again = await openStream();
+    again.close();
+  }
+  assert.equal(again.status, 200);
+});
 
 for (const [name, send, status] of good) {
   test(`answers ${name} with ${status}`, async () => {

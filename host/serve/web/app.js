@@ -261,8 +261,9 @@ function connect() {
     }
     const delay = retryDelaysMs[Math.min(vindrel.attempts, retryDelaysMs.length - 1)];
     vindrel.attempts++;
-    setCover((wasConnected ? "Disconnected from vindrel-host. " : "Cannot reach vindrel-host. ") +
-      "Retrying in " + (delay / 1000).toFixed(delay < 1000 ? 2 : 0) + " s\u2026");
+    const seen = wasConnected || vindrel.instance !== null;
+    setCover((seen ? "Disconnected from vindrel-host. " : "Cannot reach vindrel-host. ") +
+      "Retrying in " + (delay / 1000).toFixed(delay < 1000 ? 2 : 0) + " s (attempt " + vindrel.attempts + ")\u2026");
     retryTimer = setTimeout(connect, delay);
   };
 }

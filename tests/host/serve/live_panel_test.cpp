@@ -244,7 +244,10 @@ TEST_F(LivePanelTest, PagesBeyondTheLimitAndUnknownScalesAreRefused)
     EXPECT_EQ(std::count(pages.begin(), pages.end(), 0u), 0);
     EXPECT_EQ(live_->open_page(1), 0u) << "one page more than the limit";
     live_->close_page(pages.back());
+    live_->close_page(pages.back());  // twice, or a page never opened: no room made
+    live_->close_page(987654);
     EXPECT_NE(live_->open_page(1), 0u) << "a closed page makes room";
+    EXPECT_EQ(live_->open_page(1), 0u) << "and only one";
 }
 
 // ---------------------------------------------------------------------------
