@@ -48,7 +48,8 @@ const char usage[] =
     "       vindrel-host [--module PATH] [--resources DIR] check PANEL.CFG\n"
 #endif
 #if defined(VINDREL_WITH_SERVE)
-    "       vindrel-host [--module PATH] [--resources DIR] serve [--address 127.0.0.1] [--port 8018]\n"
+    "       vindrel-host [--module PATH] [--resources DIR] serve [--panel PANEL.CFG] [--address 127.0.0.1]\n"
+    "                    [--port 8018]\n"
 #endif
     "  run FILE      run scenarios, each on a fresh load of the module, and print their traces as JSON Lines;\n"
     "                exit 3 if the module broke the host contract (each breach is reported as FILE:LINE on\n"
@@ -62,7 +63,8 @@ const char usage[] =
     "                1 problems found, 2 the file or the module cannot be read\n"
 #endif
 #if defined(VINDREL_WITH_SERVE)
-    "  serve         run the radio stack live for a browser, with the simulator model (--port 0: any free port)\n"
+    "  serve         run the radio stack live for a browser, with the simulator model (--port 0: any free port);\n"
+    "                with --panel, every window of that panel.cfg, read again whenever it or its bitmaps change\n"
 #endif
 #if defined(VINDREL_WITH_RENDER)
     "  --resources   where the bitmaps come from: a folder with bitmaps.rc (default: the source tree's\n"
@@ -338,6 +340,8 @@ int serve_command(const std::string& module_path, const std::string& resource_di
         const std::string& value = args[i + 1];
         if (args[i] == "--address") {
             options.address = value;
+        } else if (args[i] == "--panel") {
+            options.panel_file = value;
         } else if (args[i] == "--port") {
             constexpr int max_port = 65535;
             const auto port = parse_integer(value, 0, max_port);

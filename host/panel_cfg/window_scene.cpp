@@ -40,14 +40,13 @@ std::optional<DibImage> read_background(const Window& window, const std::filesys
 
 }  // namespace
 
-bool place_panel_file(const std::string& path, std::optional<int> window, const BitmapLibrary& bitmaps,
-                      ScenarioRunner& runner, PlacedPanelFile& out, std::string& error)
+bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, PlacedPanelFile& out, std::string& error)
 {
     const auto bytes = read_panel_cfg_bytes(path, error);
     if (!bytes)
         return false;
     out.file = read_panel_cfg(*bytes);
-    out.ours = module_gauge_file(runner.panel(), bitmaps);
+    out.ours = ours;
     out.report = check_panel(out.file, out.ours, std::filesystem::path(path).parent_path());
     auto windows = window_placements(out.report, every_window, path, error);
     if (!windows)
@@ -57,6 +56,14 @@ bool place_panel_file(const std::string& path, std::optional<int> window, const 
         error = path + ": the window titles reach no window";
         return false;
     }
+    return true;
+}
+
+bool place_panel_file(const std::string& path, std::optional<int> window, const BitmapLibrary& bitmaps,
+                      ScenarioRunner& runner, PlacedPanelFile& out, std::string& error)
+{
+    if (!read_placed_panel_file(path, module_gauge_file(runner.panel(), bitmaps), out, error))
+        return false;
     out.picked = out.windows.size();
     for (std::size_t i = 0; i < out.windows.size() && out.picked == out.windows.size(); ++i) {
         if (!window || out.windows[i].window->window->number == *window)
@@ -79,18 +86,34 @@ std::vector<std::string> instance_names(const std::vector<WindowPlacements>& win
     return names;
 }
 
+std::optional<Extent> window_extent(const WindowPlacements& placements, std::string& error)
+{
+    const CheckedWindow& checked = *placements.window;
+    if (!checked.design) {
+        error = "[" + checked.window->name +
+                "] has neither a background bitmap nor size_mm=, so nothing says how large it is";
+        return std::nullopt;
+    }
+    Extent design = *checked.design;
+    // size_mm= with a width alone: as tall as the lowest of its gauges reaches.
+    if (design.height <= 0) {
+        for (const CheckedGauge* gauge : placements.ours)
+            design.height = std::max(design.height, gauge->line->y + gauge->placed.height);
+        design.height = std::max(design.height, 1);
+    }
+    return design;
+}
+
 std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& windows, std::size_t picked,
                                        const Panel& panel, const std::filesystem::path& folder, int scale,
                                        std::optional<DibImage>& background, std::vector<std::string>& notes,
                                        std::string& error)
 {
     const WindowPlacements& placements = windows[picked];
-    const CheckedWindow& checked = *placements.window;
-    const Window& window = *checked.window;
-    if (!checked.design) {
-        error = "[" + window.name + "] has neither a background bitmap nor size_mm=, so nothing says how large it is";
+    const Window& window = *placements.window->window;
+    const auto design = window_extent(placements, error);
+    if (!design)
         return std::nullopt;
-    }
     std::size_t first = 0;
     for (std::size_t i = 0; i < picked; ++i)
         first += windows[i].ours.size();
@@ -100,22 +123,15 @@ std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& wind
         return std::nullopt;
     }
     PanelScene scene;
-    Extent design = *checked.design;
-    // size_mm= with a width alone: as tall as the lowest of its gauges reaches.
-    if (design.height <= 0) {
-        for (const CheckedGauge* gauge : placements.ours)
-            design.height = std::max(design.height, gauge->line->y + gauge->placed.height);
-        design.height = std::max(design.height, 1);
-    }
-    const long long pixels = static_cast<long long>(design.width) * scale * design.height * scale;
+    const long long pixels = static_cast<long long>(design->width) * scale * design->height * scale;
     if (pixels > max_scene_pixels) {
-        error = "[" + window.name + "] at " + std::to_string(design.width) + "x" + std::to_string(design.height) +
+        error = "[" + window.name + "] at " + std::to_string(design->width) + "x" + std::to_string(design->height) +
                 (scale > 1 ? " times " + std::to_string(scale) : std::string()) + " would be " +
                 std::to_string(pixels) + " pixels, more than the " + std::to_string(max_scene_pixels) +
                 " a picture may have";
         return std::nullopt;
     }
-    scene.size = {design.width * scale, design.height * scale};
+    scene.size = {design->width * scale, design->height * scale};
     scene.color = no_background_color;
     if (window.background_color) {
         const auto& rgb = *window.background_color;

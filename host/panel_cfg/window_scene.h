@@ -44,11 +44,21 @@ struct PlacedPanelFile {
     PlacedPanelFile& operator=(const PlacedPanelFile&) = delete;
 };
 
-// False, with `error` in the words of the scenario's panel command, where
-// the file cannot be read, names a gauge the module does not have, or
-// `window` is not one the titles reach.
+// Reads and judges the file at `path` against `ours` into `out`, every window
+// the titles reach, placing nothing. False, with `error` in the words of the
+// scenario's panel command, where the file cannot be read, names a gauge the
+// module does not have, or its titles reach no window.
+bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, PlacedPanelFile& out, std::string& error);
+
+// read_placed_panel_file, then the instances placed in the runner's panel.
+// False, with `error` as there, or where `window` is not one the titles reach.
 bool place_panel_file(const std::string& path, std::optional<int> window, const BitmapLibrary& bitmaps,
                       ScenarioRunner& runner, PlacedPanelFile& out, std::string& error);
+
+// The size a window is drawn at, in its design units: its background
+// bitmap's or size_mm's, a missing height as low as its gauges reach.
+// Nothing, with `error` saying why, where nothing gives its size.
+std::optional<Extent> window_extent(const WindowPlacements& placements, std::string& error);
 
 // The scene of windows[picked], scaled by `scale` (canvas pixels per design
 // unit). `panel`'s gauges are the instances instance_names(windows) placed,

@@ -1,14 +1,18 @@
 #include "host/serve/live_panel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <random>
 
+#include "host/panel_cfg/check_command.h"
 #include "host/run/trace_json.h"
 #include "host/serve/click_sounds.h"
+#include "host/serve/panel_layouts.h"
 #include "host/serve/rect_purposes.h"
 #include "host/serve/tile_png.h"
 
@@ -195,7 +199,7 @@ std::string drawn_json(const Panel& panel)
             else if (element.record->kind == ElementKind::string)
                 elements.push_back(object({number, field("text", json_string(element.text.get()))}));
         }
-        gauges.push_back(field(gauge.name.c_str(), list(elements)));
+        gauges.push_back(field(instance_label(gauge).c_str(), list(elements)));
     }
     return object(gauges);
 }
@@ -204,10 +208,13 @@ std::string lights_json(const Panel& panel)
 {
     std::vector<std::string> lights;
     for (const NamedLight& light : named_lights) {
+        // Every instance of a gauge shows the module's one state: the first says it.
         for (const GaugeInstance& gauge : panel.gauges()) {
-            if (gauge.name == light.gauge && light.element <= static_cast<int>(gauge.elements.size()))
+            if (gauge.name == light.gauge && light.element <= static_cast<int>(gauge.elements.size())) {
                 lights.push_back(
                     field(light.name, std::to_string(picture_index(gauge.elements[light.element - 1].picture))));
+                break;
+            }
         }
     }
     return object(lights);
@@ -258,7 +265,19 @@ int partner_rect(const GaugeInstance& gauge, int index)
     return -1;
 }
 
+// A tile's pixel back in its gauge's own pixels, or a gauge pixel out in the
+// tile's: v * to / from, rounded down (`up`: rounded up).
+int through(int v, int to, int from, bool up = false)
+{
+    if (from <= 0 || to == from)
+        return v;
+    const double scaled = static_cast<double>(v) * to / from;
+    return static_cast<int>(up ? std::ceil(scaled) : std::floor(scaled));
+}
+
 }  // namespace
+
+LivePanel::~LivePanel() = default;
 
 bool repeats_at(const RepeatSetting& setting, int held_cycles)
 {
@@ -270,10 +289,11 @@ bool repeats_at(const RepeatSetting& setting, int held_cycles)
 }
 
 std::unique_ptr<LivePanel> LivePanel::open(const std::string& module_path, const std::string& resource_dir,
-                                           std::string& error)
+                                           std::string& error, const std::string& panel_file)
 {
     std::unique_ptr<LivePanel> live(new LivePanel);
     live->module_path_ = module_path;
+    live->panel_file_path_ = panel_file;
     live->instance_ = new_instance();
     live->bitmaps_ = BitmapLibrary::for_module(module_path, resource_dir, error);
     if (live->bitmaps_ == nullptr)
@@ -293,6 +313,7 @@ bool LivePanel::load(std::string& error)
     // loaded would hand back the same library, its flags untouched.
     holds_.clear();
     renderer_.reset();
+    frame_tiles_.clear();
     for (ScaleImages& scale : images_) {
         scale.tiles.clear();
         scale.renderer.reset();
@@ -314,16 +335,91 @@ bool LivePanel::load(std::string& error)
     model_.set_outside_air(settings.outside_air_celsius, tokens);
     model_.set_ground_speed(settings.ground_speed_kt, tokens);
     model_.write_initial_tokens(tokens);
+    // The panel file is read once, against the module's every gauge; a reset keeps its reading.
+    if (!panel_file_path_.empty() && panel_file_ == nullptr) {
+        panel_file_ = PanelFileSource::open(panel_file_path_, panel_cfg::module_gauge_file(*panel_, *bitmaps_), error);
+        if (panel_file_ == nullptr)
+            return false;
+    }
+    if (panel_file_ != nullptr && !panel_->place(panel_file_->layout().instance_names, error))
+        return false;
+    lay_out();
+    panel_cycle();  // the first draw sets every gauge's initial state
+    return true;
+}
+
+void LivePanel::lay_out()
+{
+    holds_.clear();
+    renderer_.reset();
+    frame_tiles_.clear();
+    frame_cycle_ = ~0ull;
+    for (ScaleImages& scale : images_) {
+        scale.tiles.clear();
+        scale.renderer.reset();
+    }
+    tiles_.clear();
+    ++layouts_;
+    if (panel_file_ != nullptr) {
+        const PanelLayout& layout = panel_file_->layout();
+        tiles_ = layout.tiles;
+        width_ = layout.width;
+        height_ = layout.height;
+        return;
+    }
     const StackLayout layout = stack_layout(*panel_, *bitmaps_);
+    width_ = layout.width;
+    height_ = layout.height;
     tiles_.push_back({"", 0, 0, layout.width, layout.height});
     for (const Placement& place : layout.placements) {
         if (const GaugeInstance* gauge = panel_->find_gauge(place.gauge)) {
             const Size size = gauge_size(*gauge, *bitmaps_);
-            tiles_.push_back({place.gauge, place.x, place.y, size.width, size.height});
+            tiles_.push_back({place.gauge, place.x, place.y, size.width, size.height, -1, size.width, size.height});
         }
     }
-    panel_cycle();  // the first draw sets every gauge's initial state
+}
+
+bool LivePanel::watch_panel_file()
+{
+    std::lock_guard lock(mutex_);
+    if (panel_file_ == nullptr || panel_ == nullptr || !panel_file_->changed())
+        return false;
+    if (panel_file_->reread()) {
+        std::string error;
+        // The names were found in this module when the file was read, so the placing cannot fail.
+        if (panel_->place(panel_file_->layout().instance_names, error))
+            lay_out();
+        panel_cycle();  // the new instances draw before any page sees them
+    } else {
+        publish();
+    }
     return true;
+}
+
+GaugeInstance* LivePanel::find_instance(const std::string& name) const
+{
+    if (panel_ == nullptr)
+        return nullptr;
+    const std::size_t at = name.find('@');
+    if (at == std::string::npos)
+        return panel_->find_gauge(name, 0);
+    int instance = 0;
+    const char* end = name.data() + name.size();
+    const auto read = std::from_chars(name.data() + at + 1, end, instance);
+    if (read.ec != std::errc() || read.ptr != end || instance < 1)
+        return nullptr;
+    GaugeInstance* gauge = panel_->find_gauge(name.substr(0, at), instance);
+    // NAME@1 names nothing where NAME is placed once: one name for each instance.
+    return gauge != nullptr && gauge->instance == instance ? gauge : nullptr;
+}
+
+const Tile* LivePanel::find_tile(const std::string& gauge) const
+{
+    for (const Tile& tile : tiles_) {
+        if (!tile.gauge.empty() && tile.gauge == gauge)
+            return &tile;
+    }
+    return nullptr;
 }
 
 void LivePanel::take_trace(PageId page)
@@ -361,7 +457,7 @@ void LivePanel::repeat_holds()
         ++held.cycles;
         if (!repeats_at(live_repeat, held.cycles))
             continue;
-        if (GaugeInstance* gauge = panel_->find_gauge(held.gauge))
+        if (GaugeInstance* gauge = find_instance(held.gauge))
             panel_->click(*gauge, held.x, held.y);
         take_trace(held.page);
     }
@@ -379,14 +475,17 @@ void LivePanel::cycle()
     panel_cycle();
 }
 
-bool LivePanel::press(const std::string& gauge_name, int x, int y, std::string& error, PageId page)
+bool LivePanel::press(const std::string& gauge_name, int tile_x, int tile_y, std::string& error, PageId page)
 {
     std::lock_guard lock(mutex_);
-    GaugeInstance* gauge = panel_ != nullptr ? panel_->find_gauge(gauge_name) : nullptr;
-    if (gauge == nullptr) {
+    GaugeInstance* gauge = find_instance(gauge_name);
+    const Tile* tile = find_tile(gauge_name);
+    if (gauge == nullptr || tile == nullptr) {
         error = "no gauge named " + gauge_name;
         return false;
     }
+    // The point in the tile, back through the instance's scale to the gauge's own pixels.
+    const int x = through(tile_x, tile->natural_w, tile->w), y = through(tile_y, tile->natural_h, tile->h);
     std::erase_if(holds_, [page](const Held& held) { return held.page == page; });
     const MouseRect* rect = panel_->click(*gauge, x, y);
     take_trace(page);
@@ -450,16 +549,80 @@ void LivePanel::close()
     published_.notify_all();
 }
 
-// Draws the layout again when what a gauge drew changed, and encodes each
-// tile whose pixels did.
+// A panel file's tile drawn alone: a window's background, or an instance over
+// the part of its window's background its box covers.
+std::unique_ptr<StackRenderer> LivePanel::tile_renderer(const Tile& tile, int scale, std::string& error) const
+{
+    if (tile.gauge.empty())
+        return panel_file_->background(static_cast<std::size_t>(tile.window), *panel_, *bitmaps_, *font_, scale, error);
+    const GaugeInstance* gauge = find_instance(tile.gauge);
+    if (gauge == nullptr) {
+        error = "no gauge named " + tile.gauge;
+        return nullptr;
+    }
+    return panel_file_->instance(tile, *gauge, *panel_, *bitmaps_, *font_, scale, error);
+}
+
+// Keeps a tile's PNG when its pixels are those last encoded; true when it changed.
+bool LivePanel::encode_tile(const Canvas& canvas, TileImage& image)
+{
+    const std::span<const std::uint8_t> bytes = canvas.bytes();
+    if (image.png_base64 != nullptr && std::equal(bytes.begin(), bytes.end(), image.pixels.begin(), image.pixels.end()))
+        return false;
+    std::vector<std::uint8_t> png;
+    std::string error;
+    if (!encode_tile_png(canvas, png, error))
+        return false;
+    image.pixels.assign(bytes.begin(), bytes.end());
+    image.png_base64 = std::make_shared<const std::string>(base64(png));
+    ++image.version;
+    return true;
+}
+
+// A panel file's tile drawn again when what its instance drew changed, and
+// encoded when its pixels did; false when nothing new is to be sent.
+bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
+{
+    const Tile& tile = tiles_[index];
+    std::string error;
+    const GaugeInstance* gauge = tile.gauge.empty() ? nullptr : find_instance(tile.gauge);
+    if (!tile.gauge.empty() && gauge == nullptr)
+        return false;
+    if (image.renderer == nullptr) {
+        image.renderer = tile_renderer(tile, scale, error);
+        if (image.renderer == nullptr)
+            return false;
+    }
+    if (gauge != nullptr) {
+        std::string drawn;
+        drawn_key(*gauge, drawn);
+        if (drawn == image.drawn && image.png_base64 != nullptr)
+            return false;
+        image.drawn = std::move(drawn);
+    } else if (image.png_base64 != nullptr) {
+        return false;  // a window's background never changes
+    }
+    return encode_tile(image.renderer->draw(), image);
+}
+
+// The tiles of one scale brought up to date: a panel file's each alone; the
+// stack's by drawing the stack again when what a gauge drew changed, and
+// encoding each tile whose pixels did.
 void LivePanel::refresh_tiles(int scale, ScaleImages& images)
 {
+    if (panel_file_ != nullptr) {
+        images.tiles.resize(tiles_.size());
+        for (std::size_t i = 0; i < tiles_.size(); ++i)
+            refresh_tile(i, scale, images.tiles[i]);
+        return;
+    }
     std::string error;
     if (images.renderer == nullptr) {
         images.renderer = StackRenderer::make(*panel_, "", *bitmaps_, *font_, scale, error);
         if (images.renderer == nullptr)
             return;
-        images.tiles.assign(tiles_.size(), TileImage{});
+        images.tiles.clear();
+        images.tiles.resize(tiles_.size());
     }
     std::vector<std::size_t> changed;
     std::string drawn;
@@ -486,17 +649,7 @@ void LivePanel::refresh_tiles(int scale, ScaleImages& images)
         Canvas cut(w, h, Rgb{});
         for (int row = 0; row < h; ++row)
             std::copy_n(canvas.row(y + row) + x, w, cut.row(row));
-        TileImage& image = images.tiles[i];
-        const std::span<const std::uint8_t> bytes = cut.bytes();
-        if (image.png_base64 != nullptr &&
-            std::equal(bytes.begin(), bytes.end(), image.pixels.begin(), image.pixels.end()))
-            continue;
-        std::vector<std::uint8_t> png;
-        if (!encode_tile_png(cut, png, error))
-            continue;
-        image.pixels.assign(bytes.begin(), bytes.end());
-        image.png_base64 = std::make_shared<const std::string>(base64(png));
-        ++image.version;
+        encode_tile(cut, images.tiles[i]);
     }
 }
 
@@ -534,7 +687,9 @@ bool LivePanel::next_push(PageView& view, std::string& out)
             if (generation_ == view.generation)
                 continue;
             view.generation = generation_;
-            const bool reloaded = view.loads != loads_;
+            const bool reloaded = view.loads != loads_ || view.layouts != layouts_;
+            const std::uint64_t readings = panel_file_ != nullptr ? panel_file_->readings() : 0;
+            const bool reread = view.panel_readings != readings;
             const ScaleImages& images = images_[view.scale];
             if (reloaded)
                 view.tile_versions.assign(tiles_.size(), 0);
@@ -548,7 +703,7 @@ bool LivePanel::next_push(PageView& view, std::string& out)
             }
             const bool state_changed = view.state_version != state_version_;
             const bool beat = cycles_ >= view.last_sent_cycle + heartbeat_cycles;
-            if (!view.greeted || reloaded || state_changed || !tiles.empty() || beat) {
+            if (!view.greeted || reloaded || reread || state_changed || !tiles.empty() || beat) {
                 if (!view.greeted)
                     out += "event: hello\ndata: " +
                            object({field("instance", json_string(instance_)), field("page", std::to_string(view.page)),
@@ -558,10 +713,14 @@ bool LivePanel::next_push(PageView& view, std::string& out)
                        field("loads", std::to_string(loads_)) + ", " + field("moving", moving_json());
                 if (reloaded)
                     head += ", " + field("layout", layout_json());
+                if (reread || reloaded)
+                    head += ", " + field("panel_file", panel_file_json());
                 if (state_changed)
                     head += ", " + field("state", steady_state_);
                 view.greeted = true;
                 view.loads = loads_;
+                view.layouts = layouts_;
+                view.panel_readings = readings;
                 view.state_version = state_version_;
                 view.last_sent_cycle = cycles_;
                 break;
@@ -654,7 +813,7 @@ double LivePanel::value(std::uint32_t token)
 double LivePanel::picture(const std::string& gauge_name, int element)
 {
     std::lock_guard lock(mutex_);
-    const GaugeInstance* gauge = panel_ != nullptr ? panel_->find_gauge(gauge_name) : nullptr;
+    const GaugeInstance* gauge = find_instance(gauge_name);
     if (gauge == nullptr || element < 1 || element > static_cast<int>(gauge->elements.size()))
         return -1;
     return gauge->elements[element - 1].picture;
@@ -663,7 +822,7 @@ double LivePanel::picture(const std::string& gauge_name, int element)
 std::string LivePanel::text(const std::string& gauge_name, int element)
 {
     std::lock_guard lock(mutex_);
-    const GaugeInstance* gauge = panel_ != nullptr ? panel_->find_gauge(gauge_name) : nullptr;
+    const GaugeInstance* gauge = find_instance(gauge_name);
     if (gauge == nullptr || element < 1 || element > static_cast<int>(gauge->elements.size()) ||
         gauge->elements[element - 1].text == nullptr)
         return {};
@@ -674,7 +833,7 @@ std::string LivePanel::holds_json() const
 {
     std::vector<std::string> holds;
     for (const Held& held : holds_) {
-        const char* does = rect_purpose(held.gauge, held.rect);
+        const char* does = rect_purpose(held.gauge.substr(0, held.gauge.find('@')), held.rect);
         holds.push_back(
             object({field("page", std::to_string(held.page)), field("gauge", json_string(held.gauge)),
                     field("rect", std::to_string(held.rect)), field("does", json_string(does ? does : ""))}));
@@ -736,6 +895,7 @@ std::string LivePanel::state_json()
     fields.push_back(field("autopilot", autopilot_json(p.tokens())));
     fields.push_back(field("gauges", drawn_json(p)));
     fields.push_back(field("lights", lights_json(p)));
+    fields.push_back(field("panel_file", panel_file_json()));
     std::vector<std::string> heard;
     for (const HeardSound& sound : sounds_)
         heard.push_back(object({field("seq", std::to_string(sound.seq)), field("file", json_string(sound.file)),
@@ -755,7 +915,7 @@ std::string LivePanel::layout_json() const
         tiles.push_back(object({field("id", std::to_string(id)), field("gauge", json_string(tile.gauge)),
                                 field("x", std::to_string(tile.x)), field("y", std::to_string(tile.y)),
                                 field("w", std::to_string(tile.w)), field("h", std::to_string(tile.h))}));
-        const GaugeInstance* gauge = tile.gauge.empty() ? nullptr : panel_->find_gauge(tile.gauge);
+        const GaugeInstance* gauge = tile.gauge.empty() ? nullptr : find_instance(tile.gauge);
         if (gauge == nullptr)
             continue;
         gauges.push_back(object({field("name", json_string(tile.gauge)), field("x", std::to_string(tile.x)),
@@ -763,22 +923,33 @@ std::string LivePanel::layout_json() const
                                  field("h", std::to_string(tile.h))}));
         for (std::size_t index = 0; index < gauge->rects.size(); ++index) {
             const MouseRect* rect = gauge->rects[index];
-            const char* does = rect_purpose(tile.gauge, static_cast<int>(index));
+            const char* does = rect_purpose(gauge->name, static_cast<int>(index));
+            // Out through the instance's scale: the least box of whole pixels that covers it.
+            const auto& box = rect->box;
+            const int left = through(box.x, tile.w, tile.natural_w), top = through(box.y, tile.h, tile.natural_h);
+            const int right = through(box.x + box.w, tile.w, tile.natural_w, true);
+            const int bottom = through(box.y + box.h, tile.h, tile.natural_h, true);
             rects.push_back(object({field("gauge", json_string(tile.gauge)), field("index", std::to_string(index)),
-                                    field("x", std::to_string(tile.x + rect->box.x)),
-                                    field("y", std::to_string(tile.y + rect->box.y)),
-                                    field("w", std::to_string(rect->box.w)), field("h", std::to_string(rect->box.h)),
+                                    field("x", std::to_string(tile.x + left)), field("y", std::to_string(tile.y + top)),
+                                    field("w", std::to_string(right - left)), field("h", std::to_string(bottom - top)),
                                     field("cursor", json_string(cursor_name(rect->cursor))),
                                     field("repeat", flag((rect->mouse_flags & mouse_repeat_while_held) != 0)),
                                     field("pair", std::to_string(partner_rect(*gauge, static_cast<int>(index)))),
                                     field("does", json_string(does != nullptr ? does : tile.gauge + " control"))}));
         }
     }
-    // The first tile is the panel behind the gauges, the layout's whole size.
-    const int width = tiles_.empty() ? 0 : tiles_[0].w, height = tiles_.empty() ? 0 : tiles_[0].h;
+    std::vector<std::string> windows;
+    if (panel_file_ != nullptr) {
+        for (const LayoutWindow& window : panel_file_->layout().windows)
+            windows.push_back(
+                object({field("name", json_string(window.name)), field("title", json_string(window.title)),
+                        field("x", std::to_string(window.x)), field("y", std::to_string(window.y)),
+                        field("w", std::to_string(window.w)), field("h", std::to_string(window.h))}));
+    }
     return object(
         {field("instance", json_string(instance_)), field("loads", std::to_string(loads_)),
-         field("width", std::to_string(width)), field("height", std::to_string(height)),
+         field("layouts", std::to_string(layouts_)), field("width", std::to_string(width_)),
+         field("height", std::to_string(height_)), field("windows", list(windows)),
          field("ticks_per_second", std::to_string(ticks_per_second)),
          field("repeat", object({field("delay_cycles", std::to_string(live_repeat.delay_cycles)),
                                  field("interval_cycles", std::to_string(live_repeat.interval_cycles)),
@@ -786,6 +957,20 @@ std::string LivePanel::layout_json() const
                                  field("fast_interval_cycles", std::to_string(live_repeat.fast_interval_cycles)),
                                  field("lease_cycles", std::to_string(press_lease_cycles))})),
          field("tiles", list(tiles)), field("gauges", list(gauges)), field("rects", list(rects))});
+}
+
+// The panel file the layout comes from and the check's messages on its last
+// reading; null when the layout is the stack's.
+std::string LivePanel::panel_file_json() const
+{
+    if (panel_file_ == nullptr)
+        return "null";
+    std::vector<std::string> messages;
+    for (const std::string& message : panel_file_->messages())
+        messages.push_back(json_string(message));
+    return object(
+        {field("path", json_string(panel_file_->path())), field("readings", std::to_string(panel_file_->readings())),
+         field("shows_last_reading", flag(panel_file_->shows_last_reading())), field("messages", list(messages))});
 }
 
 std::string LivePanel::map_json()
@@ -803,7 +988,10 @@ bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string
         error = "no module is loaded";
         return false;
     }
-    if (frame_cycle_ != cycles_ || frame_scale_ != scale) {
+    if (panel_file_ != nullptr && (frame_cycle_ != cycles_ || frame_scale_ != scale)) {
+        if (!layout_frame(scale, error))
+            return false;
+    } else if (frame_cycle_ != cycles_ || frame_scale_ != scale) {
         if (renderer_ == nullptr || renderer_->scale() != scale) {
             renderer_ = StackRenderer::make(*panel_, "", *bitmaps_, *font_, scale, error);
             if (renderer_ == nullptr)
@@ -815,6 +1003,37 @@ bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string
         frame_scale_ = scale;
     }
     png = frame_;
+    return true;
+}
+
+// A panel file's windows as the page shows them, every tile drawn in the
+// layout's order onto the page's own dark grey between the windows.
+bool LivePanel::layout_frame(int scale, std::string& error)
+{
+    constexpr Rgb between_windows = {32, 35, 42};
+    if (frame_tiles_.size() != tiles_.size() || frame_scale_ != scale) {
+        frame_tiles_.clear();
+        for (const Tile& tile : tiles_) {
+            frame_tiles_.push_back(tile_renderer(tile, scale, error));
+            if (frame_tiles_.back() == nullptr) {
+                frame_tiles_.clear();
+                return false;
+            }
+        }
+    }
+    Canvas canvas(width_ * scale, height_ * scale, between_windows);
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const Canvas& drawn = frame_tiles_[i]->draw();
+        const int left = tiles_[i].x * scale, top = tiles_[i].y * scale;
+        // Clipped to the canvas: a gauge may reach past its window's edge, the check says so.
+        const int from = std::max(0, -left), to = std::min(drawn.width(), canvas.width() - left);
+        for (int y = std::max(0, -top); y < drawn.height() && top + y < canvas.height() && from < to; ++y)
+            std::copy(drawn.row(y) + from, drawn.row(y) + to, canvas.row(top + y) + left + from);
+    }
+    if (!encode_png(canvas, frame_, error))
+        return false;
+    frame_cycle_ = cycles_;
+    frame_scale_ = scale;
     return true;
 }
 

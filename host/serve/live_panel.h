@@ -65,11 +65,18 @@ struct HeardSound {
 };
 
 // One gauge, or the panel behind them (gauge empty), placed in the page at
-// x, y in panel pixels; the page draws the tiles in the layout's order.
+// x, y in panel pixels; the page draws the tiles in the layout's order. A
+// panel.cfg's tiles name their window (its background is the tile of no
+// gauge); an instance of a panel.cfg is drawn into its placed w by h, and a
+// press in it is mapped back to the gauge's own natural_w by natural_h pixels.
 struct Tile {
     std::string gauge;
     int x = 0, y = 0, w = 0, h = 0;
+    int window = -1;
+    int natural_w = 0, natural_h = 0;
 };
+
+class PanelFileSource;
 
 // What one page has been sent, kept by the thread that pushes to it.
 struct PageView {
@@ -78,6 +85,8 @@ struct PageView {
     bool greeted = false;
     std::uint64_t generation = 0;
     std::uint64_t loads = 0;
+    std::uint64_t layouts = 0;
+    std::uint64_t panel_readings = 0;
     std::uint64_t state_version = 0;
     std::uint64_t last_sent_cycle = 0;
     std::vector<std::uint64_t> tile_versions;
@@ -85,11 +94,21 @@ struct PageView {
 
 class LivePanel {
 public:
-    // Loads the module, its bitmaps and the font; null with `error` set on failure.
+    // Loads the module, its bitmaps and the font; null with `error` set on
+    // failure. With `panel_file`, the layout is that panel.cfg's windows,
+    // every placement an instance (see PanelFileSource), instead of the stack.
     static std::unique_ptr<LivePanel> open(const std::string& module_path, const std::string& resource_dir,
-                                           std::string& error);
+                                           std::string& error, const std::string& panel_file = "");
     LivePanel(const LivePanel&) = delete;
     LivePanel& operator=(const LivePanel&) = delete;
+    ~LivePanel();
+
+    // Looks whether the panel.cfg or its bitmaps changed on disk and, if so,
+    // reads it again: a reading without errors is placed at once (the module,
+    // its flags and the tokens kept, the instances built anew) and every page
+    // gets the new layout; the check's messages go to the pages either way.
+    // True when it read the file. Nothing to do without a panel file.
+    bool watch_panel_file();
 
     // One 1/18 s: simulated time (unless paused), a held button's repeat, and
     // the panel's update and draw of every gauge.
@@ -151,6 +170,11 @@ private:
     std::string moving_json() const;
     std::string holds_json() const;
     std::string layout_json() const;
+    std::string panel_file_json() const;
+    void lay_out();  // under the lock: the tiles of the stack or the panel file, for the panel's instances
+    // An instance by its tile's name: NAME, or NAME@N where it is placed more than once.
+    GaugeInstance* find_instance(const std::string& name) const;
+    const Tile* find_tile(const std::string& gauge) const;
 
     struct Held {
         PageId page = 0;
@@ -163,19 +187,26 @@ private:
     // A tile as last pushed at one scale: what its gauge drew (its pictures
     // and texts), its pixels, and its PNG as base64.
     struct TileImage {
+        std::unique_ptr<StackRenderer> renderer;  // a panel file's tile, drawn alone
         std::string drawn;
         std::vector<std::uint8_t> pixels;
         std::shared_ptr<const std::string> png_base64;
         std::uint64_t version = 0;
     };
-    // Every tile is cut from one picture of the whole layout, so the page
-    // puts together exactly the picture the host draws, transparency and all.
+    // The stack's tiles are cut from one picture of the whole stack, so the
+    // page puts together exactly the picture the host draws, transparency and
+    // all; a panel file's tiles are each drawn alone, an instance over its
+    // part of its window's background.
     struct ScaleImages {
         int pages = 0;
         std::unique_ptr<StackRenderer> renderer;
         std::vector<TileImage> tiles;  // in tiles_ order; empty until a page asks for the scale
     };
     void refresh_tiles(int scale, ScaleImages& images);
+    bool refresh_tile(std::size_t index, int scale, TileImage& image);
+    static bool encode_tile(const Canvas& canvas, TileImage& image);
+    std::unique_ptr<StackRenderer> tile_renderer(const Tile& tile, int scale, std::string& error) const;
+    bool layout_frame(int scale, std::string& error);  // under the lock: frame_ of a panel file's windows
 
     std::mutex mutex_;
     std::string module_path_;
@@ -187,6 +218,10 @@ private:
     std::string instance_;
     std::vector<Held> holds_;
     std::vector<Tile> tiles_;
+    int width_ = 0, height_ = 0;
+    std::string panel_file_path_;
+    std::unique_ptr<PanelFileSource> panel_file_;
+    std::uint64_t layouts_ = 0;  // how often the tiles were laid out
     ScaleImages images_[frame_scale_high + 1];
     std::condition_variable published_;
     std::uint64_t generation_ = 0;
@@ -204,6 +239,7 @@ private:
     // Draws the frames; it points into the panel, so every load drops it,
     // and a frame at another scale makes a new one.
     std::unique_ptr<StackRenderer> renderer_;
+    std::vector<std::unique_ptr<StackRenderer>> frame_tiles_;  // a panel file's, in tiles_ order
     // The last frame, kept until the panel draws again.
     std::vector<std::uint8_t> frame_;
     std::uint64_t frame_cycle_ = ~0ull;

@@ -27,6 +27,9 @@ constexpr std::size_t max_path_bytes = 256;
 constexpr int default_frame_scale = 2;
 constexpr std::size_t request_workers = 24;
 constexpr auto cycle_period = std::chrono::microseconds(1000000 / ticks_per_second);
+// A panel file's changes are looked for every this many cycles: a quarter
+// second, so an edit shows within a second.
+constexpr int panel_file_watch_cycles = ticks_per_second / 4;
 
 const char* status_message(int status)
 {
@@ -579,8 +582,10 @@ private:
     {
         auto next = std::chrono::steady_clock::now();
         std::unique_lock lock(mutex_);
-        while (running_) {
+        for (std::uint64_t count = 1; running_; ++count) {
             live_.cycle();
+            if (count % panel_file_watch_cycles == 0)
+                live_.watch_panel_file();
             next += cycle_period;
             // After a stall (a suspended process) keep the rate instead of catching up.
             if (next < std::chrono::steady_clock::now())
@@ -622,7 +627,7 @@ int listen_on(httplib::Server& server, const ServeOptions& options)
 int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
 {
     std::string error;
-    auto live = LivePanel::open(options.module_path, options.resource_dir, error);
+    auto live = LivePanel::open(options.module_path, options.resource_dir, error, options.panel_file);
     if (live == nullptr) {
         err << "vindrel-host: " << error << "\n";
         return 1;
@@ -648,6 +653,9 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
         return 1;
     }
     const bool ipv6 = options.address.find(':') != std::string::npos;
+    if (!options.panel_file.empty())
+        out << "vindrel-host: the windows of " << options.panel_file << ", read again whenever it or its bitmaps change"
+            << std::endl;
     out << "vindrel-host: serving the radio stack at http://" << (ipv6 ? "[" : "") << options.address
         << (ipv6 ? "]" : "") << ":" << port << "/" << std::endl;
 

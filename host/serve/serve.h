@@ -16,6 +16,8 @@ struct ServeOptions {
     std::string resource_dir;
     std::string address = default_serve_address;
     int port = default_serve_port;  // 0: any free port, printed when bound
+    // A panel.cfg whose windows are served instead of the stack, watched for changes.
+    std::string panel_file;
 };
 
 // Serves until SIGINT or SIGTERM; returns the process exit status.

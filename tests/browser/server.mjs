@@ -3,9 +3,10 @@ import { spawn } from "node:child_process";
 
 const startTimeoutMs = 20000;
 
-// `port` 0: any free one; another run can then be started on the port the first had.
-export async function startServer(host, port = 0) {
-  const child = spawn(host, ["serve", "--address", "127.0.0.1", "--port", String(port)], {
+// `port` 0: any free one; another run can then be started on the port the
+// first had. `options` are more of serve's options, such as ["--panel", FILE].
+export async function startServer(host, port = 0, options = []) {
+  const child = spawn(host, ["serve", ...options, "--address", "127.0.0.1", "--port", String(port)], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   // However this process ends, the server ends with it.

@@ -13,6 +13,7 @@ const narrowWidthPx = 760; // below this the side panel goes under the stack
 const vindrel = (window.vindrel = {
   map: null, state: null, frames: 0, updates: 0, shownCycle: -1, played: [], ready: false,
   page: 0, instance: null, connected: false, attempts: 0, restarts: 0, scale: 0, zoom: 1,
+  layouts: 0, panelFile: null,
 });
 
 const $ = (id) => document.getElementById(id);
@@ -272,13 +273,55 @@ async function decode(png) {
   return createImageBitmap(new Blob([bytes], { type: "image/png" }));
 }
 
+// A panel file's windows: their titles over the picture.
+function showWindows() {
+  const windows = vindrel.map.windows || [];
+  const map = vindrel.map;
+  $("panel").classList.toggle("windows", windows.length > 0);
+  $("windows").replaceChildren(...windows.map((w) => {
+    const box = document.createElement("div");
+    box.className = "window";
+    box.dataset.name = w.name;
+    Object.assign(box.style, {
+      left: (w.x / map.width) * 100 + "%", top: (w.y / map.height) * 100 + "%",
+      width: (w.w / map.width) * 100 + "%", height: (w.h / map.height) * 100 + "%",
+    });
+    const title = document.createElement("span");
+    title.textContent = w.title ? w.name + ": " + w.title : w.name;
+    box.appendChild(title);
+    return box;
+  }));
+}
+
+// The panel file and what the check said on its last reading.
+function showPanelFile(file) {
+  vindrel.panelFile = file;
+  if (file !== null) document.title = "Vindrel: " + file.path;
+  $("panel-file").hidden = file === null;
+  if (file === null) return;
+  $("panel-file-path").textContent = file.path;
+  const status = $("panel-file-status");
+  status.textContent = (file.shows_last_reading ? "Showing reading " : "Not shown: reading ") + file.readings +
+    (file.messages.length === 0 ? ", clean" : "");
+  status.classList.toggle("stale", !file.shows_last_reading);
+  $("panel-file-messages").replaceChildren(...file.messages.map((text) => {
+    const item = document.createElement("li");
+    item.textContent = text;
+    return item;
+  }));
+}
+
 async function takeUpdate(update) {
   if (update.layout) {
     vindrel.map = update.layout;
+    vindrel.layouts = update.layout.layouts;
     bitmaps.clear();
+    $("frame").width = 0; // no pixel of the old layout stays where the new one draws nothing
     buildButtons();
+    showWindows();
     fit();
   }
+  if (update.panel_file !== undefined) showPanelFile(update.panel_file);
   const decoded = await Promise.all(update.tiles.map((t) => decode(t.png)));
   update.tiles.forEach((t, i) => bitmaps.set(t.id, decoded[i]));
   if (update.tiles.length > 0) {
