@@ -29,17 +29,10 @@ after(async () => {
   assert.deepEqual(pageErrors, [], "no page raised an uncaught error");
 });
 
-const serverState = async () => (await fetch(server.url + "state")).json();
+const serverState = () => server.state();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function untilServer(description, check) {
-  let last = null;
-  for (const end = Date.now() + waitMs; Date.now() < end; await sleep(20)) {
-    last = await serverState();
-    if (check(last)) return last;
-  }
-  throw new Error(`${description}: not seen within ${waitMs} ms; state ${JSON.stringify(last).slice(0, 800)}`);
-}
+const untilServer = (description, check) => server.until(description, check, waitMs);
 
 async function until(page, description, check, arg) {
   try {

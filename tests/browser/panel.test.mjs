@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test, before, after } from "node:test";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./browser.mjs";
 import { startServer } from "./server.mjs";
 
 const [host, outputDir] = process.argv.slice(2);
@@ -15,22 +15,9 @@ const waitMs = 10000;
 
 let server, browser, page;
 
-function chromiumPath() {
-  return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-}
-
 before(async () => {
   server = await startServer(host);
-  const args = [
-    "--disable-gpu",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--no-first-run",
-    "--disable-quic",
-  ];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1400, height: 1250 } });
   page.on("pageerror", (error) => console.log("page error:", error.message));
   await page.goto(server.url);
@@ -46,7 +33,7 @@ after(async () => {
 const state = () => page.evaluate(() => window.vindrel.state);
 const map = () => page.evaluate(() => window.vindrel.map);
 // The host's whole state, with what every gauge drew, which the page is not sent.
-const serverState = async () => (await fetch(server.url + "state")).json();
+const serverState = () => server.state();
 
 // Waits until the page's state satisfies `check` (evaluated in the page).
 async function until(description, check, arg) {
@@ -58,14 +45,7 @@ async function until(description, check, arg) {
 }
 
 // Waits until the host's own state satisfies `check` (run here, on its answer).
-async function untilServer(description, check) {
-  let last = null;
-  for (const end = Date.now() + waitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
-    last = await serverState();
-    if (check(last)) return last;
-  }
-  throw new Error(`${description}: not seen within ${waitMs} ms; state ${JSON.stringify(last).slice(0, 1500)}`);
-}
+const untilServer = (description, check) => server.until(description, check, waitMs);
 
 // The page point over the middle of rectangle `index` of a gauge's mouse map,
 // wherever the page has fitted the stack.

@@ -49,7 +49,7 @@ after(async () => {
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-const serverState = async () => (await fetch(server.url + "state")).json();
+const serverState = () => server.state();
 const tileOf = (gauge) => page.evaluate((g) => window.vindrel.map.tiles.find((t) => t.gauge === g) || null, gauge);
 
 async function until(description, check, arg, timeout = waitMs) {
@@ -61,14 +61,7 @@ async function until(description, check, arg, timeout = waitMs) {
   }
 }
 
-async function untilServer(description, check) {
-  let last = null;
-  for (const end = Date.now() + waitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
-    last = await serverState();
-    if (check(last)) return last;
-  }
-  throw new Error(`${description}: not seen within ${waitMs} ms; state ${JSON.stringify(last).slice(0, 1500)}`);
-}
+const untilServer = (description, check) => server.until(description, check, waitMs);
 
 const lit = (s, gauge) => s.gauges[gauge].find((e) => e.element === onLight).picture >= 1;
 

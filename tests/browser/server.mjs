@@ -38,6 +38,19 @@ export async function startServer(host, port = 0, options = []) {
     url,
     child,
     alive: () => child.exitCode === null && child.signalCode === null,
+    // The host's whole state, with what every gauge drew, which a page is not sent.
+    async state() {
+      return (await fetch(url + "state")).json();
+    },
+    // Polls the state until `check` holds of it; its last state in the error otherwise.
+    async until(description, check, waitMs) {
+      let last = null;
+      for (const end = Date.now() + waitMs; Date.now() < end; await new Promise((r) => setTimeout(r, 20))) {
+        last = await this.state();
+        if (check(last)) return last;
+      }
+      throw new Error(`${description}: not seen within ${waitMs} ms; state ${JSON.stringify(last).slice(0, 1500)}`);
+    },
     async stop() {
       if (child.exitCode !== null) return child.exitCode;
       const exited = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
