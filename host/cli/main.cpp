@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +75,48 @@ const char usage[] =
     "  --fpu         32-bit Windows host: the x87 precision (24, 53, 64) and rounding (nearest, down,\n"
     "                up, zero) set on every call into the module, as a simulator may leave them\n"
     "  --relocate    Windows host: reserve the module's preferred base first, so it loads elsewhere\n";
+
+// An option that takes a value: a text stored as given, or a whole number
+// from `low` to `high`, refused with a message that names its bounds.
+template <typename Options>
+struct ValueOption {
+    const char* name;
+    std::string Options::*text = nullptr;
+    int low = 0, high = 0;
+    void (*store_number)(Options& options, int value) = nullptr;
+    const char* hint = "";  // after the bounds in the refusal
+};
+
+// A command's NAME VALUE pairs read against its table; an exit status where they are wrong.
+template <typename Options>
+std::optional<int> read_value_options(const char* command, std::span<const ValueOption<Options>> table,
+                                      const std::vector<std::string>& args, Options& options)
+{
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            std::cerr << "vindrel-host: " << args[i] << " needs a value\n" << usage;
+            return exit_usage;
+        }
+        const std::string& value = args[i + 1];
+        const auto row = std::find_if(table.begin(), table.end(), [&](const auto& o) { return args[i] == o.name; });
+        if (row == table.end()) {
+            std::cerr << "vindrel-host: unknown " << command << " option " << args[i] << "\n" << usage;
+            return exit_usage;
+        }
+        if (row->text != nullptr) {
+            options.*(row->text) = value;
+            continue;
+        }
+        const auto parsed = parse_integer(value, row->low, row->high);
+        if (!parsed) {
+            std::cerr << "vindrel-host: " << row->name << " takes " << row->low << " to " << row->high << row->hint
+                      << "\n";
+            return exit_usage;
+        }
+        row->store_number(options, static_cast<int>(*parsed));
+    }
+    return std::nullopt;
+}
 
 // soak's options, each a whole number with its own limit.
 struct SoakOption {
@@ -212,42 +255,21 @@ struct RenderOptions {
 
 constexpr int max_window_number = 99;
 
+// render's options, each taking a value.
+const ValueOption<RenderOptions> render_options[] = {
+    {"--scenario", &RenderOptions::scenario},
+    {"--gauge", &RenderOptions::gauge},
+    {"--out", &RenderOptions::out},
+    {"--panel", &RenderOptions::panel},
+    {"--window", nullptr, 0, max_window_number, [](RenderOptions& o, int v) { o.window = v; }, " (WindowNN's number)"},
+    {"--scale", nullptr, 1, max_scale, [](RenderOptions& o, int v) { o.scale = v; }},
+};
+
 // render's options; an exit status where they are wrong.
 std::optional<int> read_render_options(const std::vector<std::string>& args, RenderOptions& options)
 {
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) {
-            std::cerr << "vindrel-host: " << args[i] << " needs a value\n" << usage;
-            return exit_usage;
-        }
-        const std::string& value = args[i + 1];
-        if (args[i] == "--scenario") {
-            options.scenario = value;
-        } else if (args[i] == "--gauge") {
-            options.gauge = value;
-        } else if (args[i] == "--out") {
-            options.out = value;
-        } else if (args[i] == "--panel") {
-            options.panel = value;
-        } else if (args[i] == "--window") {
-            const auto parsed = parse_integer(value, 0, max_window_number);
-            if (!parsed) {
-                std::cerr << "vindrel-host: --window takes 0 to " << max_window_number << " (WindowNN's number)\n";
-                return exit_usage;
-            }
-            options.window = static_cast<int>(*parsed);
-        } else if (args[i] == "--scale") {
-            const auto parsed = parse_integer(value, 1, max_scale);
-            if (!parsed) {
-                std::cerr << "vindrel-host: --scale takes 1 to " << max_scale << "\n";
-                return exit_usage;
-            }
-            options.scale = static_cast<int>(*parsed);
-        } else {
-            std::cerr << "vindrel-host: unknown render option " << args[i] << "\n" << usage;
-            return exit_usage;
-        }
-    }
+    if (const std::optional<int> stop = read_value_options<RenderOptions>("render", render_options, args, options))
+        return stop;
     if (options.out.empty()) {
         std::cerr << "vindrel-host: render needs --out FILE.png\n";
         return exit_usage;
@@ -327,34 +349,22 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
 #endif
 
 #if defined(VINDREL_WITH_SERVE)
+constexpr int max_port = 65535;
+
+// serve's options, each taking a value.
+const ValueOption<ServeOptions> serve_options[] = {
+    {"--address", &ServeOptions::address},
+    {"--panel", &ServeOptions::panel_file},
+    {"--port", nullptr, 0, max_port, [](ServeOptions& o, int v) { o.port = v; }},
+};
+
 int serve_command(const std::string& module_path, const std::string& resource_dir, const std::vector<std::string>& args)
 {
     ServeOptions options;
     options.module_path = module_path;
     options.resource_dir = resource_dir;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) {
-            std::cerr << "vindrel-host: " << args[i] << " needs a value\n" << usage;
-            return exit_usage;
-        }
-        const std::string& value = args[i + 1];
-        if (args[i] == "--address") {
-            options.address = value;
-        } else if (args[i] == "--panel") {
-            options.panel_file = value;
-        } else if (args[i] == "--port") {
-            constexpr int max_port = 65535;
-            const auto port = parse_integer(value, 0, max_port);
-            if (!port) {
-                std::cerr << "vindrel-host: --port takes 0 to " << max_port << "\n";
-                return exit_usage;
-            }
-            options.port = static_cast<int>(*port);
-        } else {
-            std::cerr << "vindrel-host: unknown serve option " << args[i] << "\n" << usage;
-            return exit_usage;
-        }
-    }
+    if (const std::optional<int> stop = read_value_options<ServeOptions>("serve", serve_options, args, options))
+        return *stop;
     return serve(options, std::cout, std::cerr);
 }
 #endif
