@@ -39,7 +39,7 @@ enum class Kind {
 
 // One field at its documented 32-bit position and at its position in this
 // program's declarations, which the Linux build of the module shares.
-struct FieldSpec {
+struct FieldPlace {
     const char* name;
     Kind kind;
     std::size_t at32;
@@ -49,7 +49,7 @@ struct FieldSpec {
 
 constexpr std::size_t module_var_bytes = 28;  // the same in every layout
 
-const FieldSpec linkage_fields[] = {
+const FieldPlace linkage_fields[] = {
     {"module_id", Kind::hex, 0, offsetof(ModuleLinkage, module_id)},
     {"module_init", Kind::function, 4, offsetof(ModuleLinkage, module_init)},
     {"module_deinit", Kind::function, 8, offsetof(ModuleLinkage, module_deinit)},
@@ -59,14 +59,14 @@ const FieldSpec linkage_fields[] = {
     {"gauges", Kind::gauge, 24, offsetof(ModuleLinkage, gauges), linkage_gauge_slots + 1},
 };
 
-const FieldSpec import_fields[] = {
+const FieldPlace import_fields[] = {
     {"panel_services_id", Kind::hex, 0, offsetof(ModuleImports, panel_services_id)},
     {"panel_services", Kind::pointer, 4, offsetof(ModuleImports, panel_services)},
     {"end_id", Kind::number, 8, offsetof(ModuleImports, end_id)},
     {"end_pointer", Kind::pointer, 12, offsetof(ModuleImports, end_pointer)},
 };
 
-const FieldSpec header_fields[] = {
+const FieldPlace header_fields[] = {
     {"version", Kind::number, 0, offsetof(GaugeHeader, version)},
     {"name", Kind::text, 4, offsetof(GaugeHeader, name)},
     {"root_element", Kind::root, 8, offsetof(GaugeHeader, root_element)},
@@ -79,7 +79,7 @@ const FieldSpec header_fields[] = {
 };
 
 // Every element kind begins with these, at the start of its record.
-const FieldSpec element_header_fields[] = {
+const FieldPlace element_header_fields[] = {
     {"kind", Kind::element_kind, 0, offsetof(ElementHeader, kind)},
     {"gauge", Kind::gauge, 4, offsetof(ElementHeader, gauge)},
     {"next", Kind::element, 8, offsetof(ElementHeader, next)},
@@ -89,11 +89,11 @@ const FieldSpec element_header_fields[] = {
     {"y", Kind::signed_number, 24, offsetof(ElementHeader, y)},
 };
 
-const FieldSpec static_image_fields[] = {
+const FieldPlace static_image_fields[] = {
     {"bitmap_id", Kind::hex, 28, offsetof(StaticImageElement, bitmap_id)},
 };
 
-const FieldSpec icon_fields[] = {
+const FieldPlace icon_fields[] = {
     {"bitmap_id", Kind::hex, 28, offsetof(IconElement, bitmap_id)},
     {"picture_count", Kind::number, 32, offsetof(IconElement, picture_count)},
     {"host_field", Kind::number, 36, offsetof(IconElement, host_field)},
@@ -101,7 +101,7 @@ const FieldSpec icon_fields[] = {
     {"callback", Kind::function, 68, offsetof(IconElement, callback)},
 };
 
-const FieldSpec string_fields[] = {
+const FieldPlace string_fields[] = {
     {"width", Kind::signed_number, 28, offsetof(StringElement, width)},
     {"height", Kind::signed_number, 32, offsetof(StringElement, height)},
     {"sources", Kind::module_var, 36, offsetof(StringElement, sources), 3},
@@ -116,7 +116,7 @@ const FieldSpec string_fields[] = {
     {"callback", Kind::function, 152, offsetof(StringElement, callback)},
 };
 
-const FieldSpec rect_fields[] = {
+const FieldPlace rect_fields[] = {
     {"kind", Kind::rect_kind, 0, offsetof(MouseRect, kind)},
     {"box", Kind::signed_number, 4, offsetof(MouseRect, box), 4},
     {"cursor", Kind::signed_number, 20, offsetof(MouseRect, cursor)},
@@ -130,24 +130,24 @@ const FieldSpec rect_fields[] = {
 constexpr std::size_t rect_bytes32 = 44;
 
 // The element kinds, each with the fields that follow the common header.
-struct ElementKindSpec {
+struct ElementKindRow {
     std::uint32_t kind;
     const char* name;
-    std::span<const FieldSpec> fields;
+    std::span<const FieldPlace> fields;
 };
 
-const ElementKindSpec element_kinds[] = {
+const ElementKindRow element_kinds[] = {
     {static_cast<std::uint32_t>(ElementKind::static_image), "static_image", static_image_fields},
     {static_cast<std::uint32_t>(ElementKind::icon), "icon", icon_fields},
     {static_cast<std::uint32_t>(ElementKind::string), "string", string_fields},
 };
 
-struct RectKindSpec {
+struct RectKindRow {
     std::uint32_t kind;
     const char* name;
 };
 
-const RectKindSpec rect_kinds[] = {
+const RectKindRow rect_kinds[] = {
     {static_cast<std::uint32_t>(MouseRectKind::end_of_list), "end_of_list"},
     {static_cast<std::uint32_t>(MouseRectKind::parent), "parent"},
     {static_cast<std::uint32_t>(MouseRectKind::child), "child"},
@@ -155,9 +155,9 @@ const RectKindSpec rect_kinds[] = {
 };
 
 // The field of a table by name, for the fields the walk itself follows.
-const FieldSpec& spec(std::span<const FieldSpec> fields, std::string_view name)
+const FieldPlace& field_named(std::span<const FieldPlace> fields, std::string_view name)
 {
-    for (const FieldSpec& field : fields) {
+    for (const FieldPlace& field : fields) {
         if (name == field.name)
             return field;
     }
@@ -206,14 +206,14 @@ public:
     std::optional<Dump> run(Address linkage, Address import_table, std::string& error);
 
 private:
-    std::size_t at(const FieldSpec& field) const { return image_.documented_layout() ? field.at32 : field.at_native; }
+    std::size_t at(const FieldPlace& field) const { return image_.documented_layout() ? field.at32 : field.at_native; }
     std::size_t size_of(Kind kind) const;
     std::optional<std::uint64_t> read_number(Address address, std::size_t size);
     std::optional<Address> read_pointer(Address address) { return read_number(address, image_.pointer_bytes()); }
     std::optional<std::string> read_text(Address address);
     std::string label_of(const std::map<Address, std::string>& labels, Address address, const char* missing) const;
     bool find_records(Address linkage, std::string& error);
-    bool add_fields(Record& record, Address base, std::span<const FieldSpec> fields, std::string& error);
+    bool add_fields(Record& record, Address base, std::span<const FieldPlace> fields, std::string& error);
     std::optional<std::string> value_text(Kind kind, Address address, Value& value);
 
     const Image& image_;
@@ -281,7 +281,7 @@ std::string Walker::label_of(const std::map<Address, std::string>& labels, Addre
 
 bool Walker::find_records(Address linkage, std::string& error)
 {
-    const FieldSpec& slots = spec(linkage_fields, "gauges");
+    const FieldPlace& slots = field_named(linkage_fields, "gauges");
     for (int slot = 0; slot < slots.count; ++slot) {
         const auto header = read_pointer(linkage + at(slots) + slot * image_.pointer_bytes());
         if (!header) {
@@ -291,12 +291,12 @@ bool Walker::find_records(Address linkage, std::string& error)
         if (*header == 0)
             break;
         GaugeRecords gauge{*header, "", {}, {}};
-        const auto name_at = read_pointer(*header + at(spec(header_fields, "name")));
+        const auto name_at = read_pointer(*header + at(field_named(header_fields, "name")));
         const auto name = name_at ? read_text(*name_at) : std::nullopt;
         gauge.name = name ? *name : "#" + std::to_string(slot + 1);
         gauge_names_.emplace(*header, gauge.name);
 
-        const auto root = read_pointer(*header + at(spec(header_fields, "root_element")));
+        const auto root = read_pointer(*header + at(field_named(header_fields, "root_element")));
         auto element = root ? read_pointer(*root) : std::nullopt;
         if (!element) {
             error = "gauge " + gauge.name + ": its root element variable lies outside the image";
@@ -310,7 +310,7 @@ bool Walker::find_records(Address linkage, std::string& error)
             }
             gauge.elements.push_back(*element);
             elements_.emplace(*element, gauge.name + " element " + std::to_string(gauge.elements.size()));
-            element = read_pointer(*element + at(spec(element_header_fields, "next")));
+            element = read_pointer(*element + at(field_named(element_header_fields, "next")));
             if (!element) {
                 error = "gauge " + gauge.name + ": element " + std::to_string(gauge.elements.size()) +
                         " lies outside the image";
@@ -318,7 +318,7 @@ bool Walker::find_records(Address linkage, std::string& error)
             }
         }
 
-        const auto map = read_pointer(*header + at(spec(header_fields, "mouse_map")));
+        const auto map = read_pointer(*header + at(field_named(header_fields, "mouse_map")));
         if (!map) {
             error = "gauge " + gauge.name + ": its header lies outside the image";
             return false;
@@ -330,7 +330,7 @@ bool Walker::find_records(Address linkage, std::string& error)
                         " records";
                 return false;
             }
-            const auto kind = read_number(rect + at(spec(rect_fields, "kind")), 4);
+            const auto kind = read_number(rect + at(field_named(rect_fields, "kind")), 4);
             if (!kind) {
                 error = "gauge " + gauge.name + ": the mouse map lies outside the image";
                 return false;
@@ -370,15 +370,15 @@ std::optional<std::string> Walker::value_text(Kind kind, Address address, Value&
     case Kind::color:
         return hex(*number, 6);
     case Kind::element_kind:
-        for (const ElementKindSpec& spec : element_kinds) {
-            if (spec.kind == *number)
-                return std::to_string(*number) + " " + spec.name;
+        for (const ElementKindRow& row : element_kinds) {
+            if (row.kind == *number)
+                return std::to_string(*number) + " " + row.name;
         }
         return std::to_string(*number) + " (no element kind)";
     case Kind::rect_kind:
-        for (const RectKindSpec& spec : rect_kinds) {
-            if (spec.kind == *number)
-                return std::to_string(*number) + " " + spec.name;
+        for (const RectKindRow& row : rect_kinds) {
+            if (row.kind == *number)
+                return std::to_string(*number) + " " + row.name;
         }
         return std::to_string(*number) + " (no mouse-map kind)";
     case Kind::pointer:
@@ -410,9 +410,9 @@ std::optional<std::string> Walker::value_text(Kind kind, Address address, Value&
     }
 }
 
-bool Walker::add_fields(Record& record, Address base, std::span<const FieldSpec> fields, std::string& error)
+bool Walker::add_fields(Record& record, Address base, std::span<const FieldPlace> fields, std::string& error)
 {
-    for (const FieldSpec& field : fields) {
+    for (const FieldPlace& field : fields) {
         const std::size_t stride = size_of(field.kind);
         std::string joined;
         for (int i = 0; i < field.count; ++i) {
@@ -460,9 +460,9 @@ std::optional<Dump> Walker::run(Address linkage, Address import_table, std::stri
             record = {elements_.at(element), {}};
             if (!add_fields(record, element, element_header_fields, error))
                 return std::nullopt;
-            const auto kind = read_number(element + at(spec(element_header_fields, "kind")), 4);
-            for (const ElementKindSpec& spec : element_kinds) {
-                if (kind && spec.kind == *kind && !add_fields(record, element, spec.fields, error))
+            const auto kind = read_number(element + at(field_named(element_header_fields, "kind")), 4);
+            for (const ElementKindRow& row : element_kinds) {
+                if (kind && row.kind == *kind && !add_fields(record, element, row.fields, error))
                     return std::nullopt;
             }
             dump.records.push_back(record);
