@@ -8,27 +8,16 @@
 #include <string_view>
 
 #include "host/panel_cfg/check.h"
+#include "tests/fuzz/fuzz_checks.h"
 
 namespace {
 
 using namespace vindrel::host::panel_cfg;
+using vindrel::fuzz::fail;
+using vindrel::fuzz::line_count;
 
 // Stands in for the module: the check only needs names and sizes.
 const GaugeFile gauges{"Vindrel", "fuzz", {{"ADF", {255, 66}}, {"OAT", {91, 30}}, {"Blank", {0, 0}}}};
-
-int line_count(std::string_view text)
-{
-    int lines = 1;
-    for (const char c : text)
-        lines += c == '\n';
-    return lines;
-}
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::abort();
-}
 
 void check_lines(const Section& section, int lines)
 {

@@ -13,11 +13,14 @@
 #include "common/flags.h"
 #include "host/run/scenario.h"
 #include "module/exports.h"
+#include "tests/fuzz/fuzz_checks.h"
 
 namespace {
 
 using namespace vindrel;
 using namespace vindrel::host;
+using vindrel::fuzz::fail;
+using vindrel::fuzz::line_count;
 
 // Cycle counts (up to 10^8) and holds (up to 10^5) that the reader accepts are
 // work, not findings: inputs asking for more than these in all are skipped.
@@ -71,20 +74,6 @@ const std::int32_t* const boolean_flags[] = {
 std::unique_ptr<Panel> linked_panel(std::string&)
 {
     return std::make_unique<Panel>(LoadedModule::linked(Linkage, ImportTable));
-}
-
-int line_count(std::string_view text)
-{
-    int lines = 1;
-    for (const char c : text)
-        lines += c == '\n';
-    return lines;
-}
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::abort();
 }
 
 }  // namespace

@@ -9,14 +9,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 . tests/tools/serving.sh
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null && stop_serving_hard
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
+serving_scratch
 run=
 fail() { echo "FAILED: tools/main.sh, run $run: $*" >&2; failures=$((failures + 1)); }
 # A first run builds what is missing: the bound is for a machine whose

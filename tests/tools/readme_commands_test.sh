@@ -11,14 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 . tests/tools/serving.sh
 . tests/tools/readme_commands.sh
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null && stop_serving_hard
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
+serving_scratch
 command=
 fail() { echo "FAILED: README command '$command': $*" >&2; failures=$((failures + 1)); }
 

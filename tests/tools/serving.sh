@@ -1,6 +1,19 @@
 # Helpers for the tests that start a command serving the radio stack: wait for
 # its serving line, fetch what a browser fetches first, stop it with Ctrl-C.
 # Source it; each helper calls `fail` (defined by the caller) and returns 1.
+# serving_scratch: a scratch folder in $work, gone on exit with any server
+# still running; failures counted from 0.
+serving_scratch() {
+  work=$(mktemp -d)
+  server_pid=
+  failures=0
+  trap serving_cleanup EXIT
+}
+serving_cleanup() {
+  [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null && stop_serving_hard
+  rm -rf "$work"
+}
+
 serving_pattern='^vindrel-host: serving the radio stack at http://[^ ]*:[0-9]+/$'
 
 # start_serving LOG COMMAND...: starts COMMAND with its output in LOG; sets server_pid.
