@@ -1,8 +1,7 @@
 #include "host/panel_cfg/window_scene.h"
+#include "host/parse/files.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "host/panel_cfg/bitmap_file.h"
 #include "host/panel_cfg/check_command.h"
@@ -29,10 +28,9 @@ std::optional<DibImage> read_background(const Window& window, const std::filesys
         notes.push_back(where + " is not beside the panel.cfg; drawn without it");
         return std::nullopt;
     }
-    std::ifstream in(*path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    auto image = decode_bmp_file(bytes, error);
+    const auto bytes = read_file_bytes(*path);
+    std::string error = "the file cannot be opened";
+    auto image = bytes ? decode_bmp_file(*bytes, error) : std::nullopt;
     if (!image)
         notes.push_back(where + " cannot be read (" + error + "); drawn without it");
     return image;

@@ -1,7 +1,5 @@
 #include "host/pe/pe_image.h"
-
-#include <fstream>
-#include <iterator>
+#include "host/parse/files.h"
 
 namespace vindrel::host::pe {
 
@@ -47,13 +45,12 @@ private:
 
 std::optional<Image> Image::load(const std::filesystem::path& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto bytes = read_file_bytes(path);
+    if (!bytes) {
         error = "cannot open " + path.string();
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = parse(bytes, error);
+    auto image = parse(*bytes, error);
     if (!image)
         error = path.string() + ": " + error;
     return image;

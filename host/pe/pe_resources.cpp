@@ -1,9 +1,7 @@
 #include "host/pe/pe_resources.h"
+#include "host/parse/files.h"
 
 #include "host/pe/pe_image.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace vindrel::host::pe {
 
@@ -107,13 +105,12 @@ std::optional<ResourceTable> ResourceTable::parse(std::span<const std::uint8_t> 
 
 std::optional<ResourceTable> ResourceTable::load(const std::filesystem::path& file, std::string& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const auto bytes = read_file_bytes(file);
+    if (!bytes) {
         error = "cannot open " + file.string();
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse(bytes, error);
+    return parse(*bytes, error);
 }
 
 const Resource* ResourceTable::find(std::uint16_t type, std::uint16_t id, std::uint16_t language) const

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/parse/files.h"
 #include "host/parse/numbers.h"
 #include "host/pe/pe_resources.h"
 
@@ -18,15 +19,6 @@ namespace {
 
 // A .bmp file's own header, which a bitmap resource does not carry.
 constexpr std::size_t bmp_file_header_bytes = 14;
-
-bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 bool is_pe_file(const std::string& path)
 {
@@ -103,11 +95,12 @@ std::optional<StoredBitmaps> script_bitmaps(const std::string& resource_dir, std
             error = script + ":" + std::to_string(number) + ": bad bitmap id " + id_text;
             return std::nullopt;
         }
-        std::vector<std::uint8_t> bytes;
-        if (!read_file(resource_dir + "/" + file, bytes)) {
+        const auto read = read_file_bytes(resource_dir + "/" + file);
+        if (!read) {
             error = "cannot read " + resource_dir + "/" + file;
             return std::nullopt;
         }
+        const std::vector<std::uint8_t>& bytes = *read;
         if (bytes.size() < bmp_file_header_bytes || bytes[0] != 'B' || bytes[1] != 'M') {
             error = resource_dir + "/" + file + ": no BM file header";
             return std::nullopt;
