@@ -22,6 +22,13 @@ bool same_in_any_case(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 std::string size_text(Extent e)
 {
     return std::to_string(e.width) + "x" + std::to_string(e.height);
@@ -146,6 +153,16 @@ private:
         if (same_in_any_case(line.file, ours_.name + ".gau")) {
             problem(line.line, Message::gauge_file_extension,
                     gauge_text(line) + ": the file is named without .gau (" + ours_.name + "!" + line.gauge + ")");
+            return gauge;
+        }
+        // Names are taken as written, blanks and all: "Vindrel " is another file.
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        const bool blank_at_bang =
+            (!line.file.empty() && blank(line.file.back())) || (!line.gauge.empty() && blank(line.gauge.front()));
+        if (blank_at_bang && same_in_any_case(trimmed(line.file), ours_.name)) {
+            problem(line.line, Message::gauge_bang_blanks,
+                    gauge_text(line) + ": blanks around the ! are part of the names, so the simulator looks for \"" +
+                        line.file + ".gau\"; write " + ours_.name + "!" + std::string(trimmed(line.gauge)));
             return gauge;
         }
         gauge.ours = same_in_any_case(line.file, ours_.name);

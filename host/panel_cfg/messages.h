@@ -40,6 +40,7 @@ enum class Message {
     gauge_height_alone,
     // Our gauges judged against the module
     gauge_file_extension,
+    gauge_bang_blanks,
     gauge_unknown,
     gauge_name_case,
     gauge_parameter,
@@ -83,6 +84,7 @@ inline constexpr MessageKind message_kinds[] = {
     {Message::gauge_number_rest, "gauge-number-rest", Severity::warning},
     {Message::gauge_height_alone, "gauge-height-alone", Severity::warning},
     {Message::gauge_file_extension, "gauge-file-extension", Severity::error},
+    {Message::gauge_bang_blanks, "gauge-bang-blanks", Severity::error},
     {Message::gauge_unknown, "gauge-unknown", Severity::error},
     {Message::gauge_name_case, "gauge-name-case", Severity::warning},
     {Message::gauge_parameter, "gauge-parameter", Severity::warning},
