@@ -204,12 +204,11 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
 {
     bool broken = false;
     for (const std::string& file : files) {
-        std::string text;
-        if (!read_scenario_file(file, text)) {
-            std::cerr << "vindrel-host: cannot open scenario " << file << "\n";
+        std::string text, error;
+        if (!read_scenario_file(file, text, error)) {
+            std::cerr << "vindrel-host: cannot open scenario " << file << ": " << error << "\n";
             return exit_failure;
         }
-        std::string error;
         auto panel = load_panel(host, error);
         if (panel == nullptr) {
             std::cerr << "vindrel-host: " << error << "\n";
@@ -311,8 +310,8 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     }
     if (!scenario.empty()) {
         std::string text;
-        if (!read_scenario_file(scenario, text)) {
-            std::cerr << "vindrel-host: cannot open scenario " << scenario << "\n";
+        if (!read_scenario_file(scenario, text, error)) {
+            std::cerr << "vindrel-host: cannot open scenario " << scenario << ": " << error << "\n";
             return exit_failure;
         }
         ScenarioError bad;

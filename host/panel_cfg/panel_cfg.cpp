@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <set>
+
+#include "host/parse/files.h"
 
 namespace vindrel::host::panel_cfg {
 
@@ -671,31 +670,26 @@ PanelFile read_panel_cfg(std::string_view bytes)
 
 std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::string& error)
 {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        error = path + " is a folder, not a panel.cfg";
-        return std::nullopt;
+    FileError failed;
+    const auto bytes = read_file_bytes(path, max_file_bytes, failed);
+    if (bytes)
+        return std::string(bytes->begin(), bytes->end());
+    switch (failed.why) {
+    case FileError::Why::not_regular:
+        error = path + " is " + path_kind_words(failed.kind) + ", not a panel.cfg";
+        break;
+    case FileError::Why::too_large:
+        error = path + " is larger than " + std::to_string(max_file_bytes / (1024 * 1024)) +
+                " MiB: no panel.cfg is that large";
+        break;
+    case FileError::Why::cannot_read:
+        error = "cannot read " + path + ": " + failed.system;
+        break;
+    case FileError::Why::cannot_open:
+        error = "cannot open " + path + ": " + failed.system;
+        break;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        bytes.append(block, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > max_file_bytes) {
-            error = path + " is larger than " + std::to_string(max_file_bytes / (1024 * 1024)) +
-                    " MiB: no panel.cfg is that large";
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return bytes;
+    return std::nullopt;
 }
 
 namespace {

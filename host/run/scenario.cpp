@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/parse/files.h"
 #include "host/parse/numbers.h"
 #include "host/run/trace_json.h"
 
@@ -132,14 +133,15 @@ constexpr long long max_window_number = 99;
 constexpr char instance_mark = '@';
 constexpr long long max_instance = 1000000;
 
-bool read_scenario_file(const std::string& path, std::string& text)
+bool read_scenario_file(const std::string& path, std::string& text, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FileError failed;
+    const auto bytes = read_file_bytes(path, max_scenario_bytes, failed);
+    if (!bytes) {
+        error = failed.clause();
         return false;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
+    }
+    text.assign(bytes->begin(), bytes->end());
     return true;
 }
 

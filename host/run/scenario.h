@@ -40,8 +40,13 @@ struct ScenarioBreach {
     int count = 0;
 };
 
-// A scenario file's whole text; false when it cannot be read.
-bool read_scenario_file(const std::string& path, std::string& text);
+// A scenario this large is no scenario; read_scenario_file refuses it.
+inline constexpr std::uintmax_t max_scenario_bytes = 64 * 1024 * 1024;
+
+// A scenario file's whole text: a regular file of at most max_scenario_bytes.
+// False, with `error` saying why in a clause ("it is a folder, not a file"),
+// otherwise.
+bool read_scenario_file(const std::string& path, std::string& text, std::string& error);
 
 // One command of the scenario language: its name, the arguments it takes as
 // its usage shows them, and how many. The runner's table of these, each row

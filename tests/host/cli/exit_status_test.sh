@@ -21,7 +21,7 @@ failures=0
 cases=(
   "0|^$|yes|run $work/good.scn"
   "2|^$work/bad.scn:3: bad value \"\\+-1\"$|yes|run $work/bad.scn"
-  "1|^vindrel-host: cannot open scenario $work/missing.scn$|no|run $work/missing.scn"
+  "1|^vindrel-host: cannot open scenario $work/missing.scn: it cannot be opened \\(No such file or directory\\)$|no|run $work/missing.scn"
   "1|^vindrel-host: cannot load module $work/good.scn: |no|--module $work/good.scn run $work/good.scn"
   "64|^usage: vindrel-host|no|"
   "64|^vindrel-host: unknown option --bogus$|no|--bogus run $work/good.scn"
