@@ -327,17 +327,15 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     if (options.panel.empty()) {
         canvas = render(runner.panel(), options.gauge, *bitmaps, *font, options.scale, error);
     } else {
-        std::optional<DibImage> background;
         std::vector<std::string> notes;
-        const auto scene = panel_cfg::window_scene(placed.windows, placed.picked, runner.panel(),
-                                                   std::filesystem::path(options.panel).parent_path(), options.scale,
-                                                   background, notes, error);
+        const std::optional<DibImage> background = panel_cfg::window_background(
+            placed.windows[placed.picked], std::filesystem::path(options.panel).parent_path(), notes);
+        const auto scene = panel_cfg::window_scene(placed.windows, placed.picked, runner.panel(), options.panel,
+                                                   options.scale, background ? &*background : nullptr, notes, error);
         for (const std::string& note : notes)
             std::cerr << "vindrel-host: " << options.panel << ": " << note << "\n";
         if (scene)
             canvas = std::make_unique<Canvas>(StackRenderer::make_scene(*scene, *bitmaps, *font)->draw());
-        else
-            error = options.panel + ": " + error;
     }
     if (canvas == nullptr || !write_png(*canvas, options.out, error)) {
         std::cerr << "vindrel-host: " << error << "\n";

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <system_error>
 #include <vector>
+
+#include "host/parse/files.h"
 
 namespace vindrel::host::panel_cfg {
 
@@ -17,145 +18,144 @@ bool same_in_any_case(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::uint32_t u16(std::span<const unsigned char> b, std::size_t at)
+// Absolute on the simulator's Windows or on this machine: a leading slash or
+// backslash, or a drive letter.
+bool absolute_name(std::string_view name)
 {
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8);
+    return (!name.empty() && (name.front() == '/' || name.front() == '\\')) || (name.size() >= 2 && name[1] == ':');
 }
 
-std::uint32_t u32(std::span<const unsigned char> b, std::size_t at)
+// `path` is `root` or below it, both made canonical.
+bool within(const std::filesystem::path& root, const std::filesystem::path& path)
 {
-    return u16(b, at) | u16(b, at + 2) << 16;
+    const auto [end, at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return end == root.end();
 }
-
-constexpr std::size_t file_header_bytes = 14;
-constexpr std::uint32_t core_header_bytes = 12;  // the OS/2 header: 16-bit width and height
-// The information headers of the Windows family: version 1, its two bit-field
-// extensions, and versions 4 and 5.
-constexpr std::uint32_t info_header_sizes[] = {40, 52, 56, 108, 124};
-constexpr std::uint32_t pixel_depths[] = {1, 4, 8, 16, 24, 32};
-constexpr std::uint32_t uncompressed = 0, rle8 = 1, rle4 = 2, bit_fields = 3;
-// The BMP format allows larger, but no panel bitmap approaches this.
-constexpr std::int64_t max_side_pixels = 32768;
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_beside(const std::filesystem::path& folder, std::string_view name)
+FoundFile find_beside(const std::filesystem::path& folder, std::string_view name)
 {
-    std::filesystem::path at = folder.empty() ? std::filesystem::path(".") : folder;
+    const FoundFile outside{FoundFile::Where::outside, {}};
+    if (absolute_name(name))
+        return outside;
     std::error_code code;
+    const std::filesystem::path start = folder.empty() ? std::filesystem::path(".") : folder;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(start, code);
+    if (code)
+        return {FoundFile::Where::missing, {}};
+    // Climbing and descending by name, never past the folder itself.
+    std::vector<std::filesystem::path> parts;
+    std::filesystem::path at = root;
+    bool named = false;
     while (!name.empty()) {
         const std::size_t slash = std::min(name.find_first_of("\\/"), name.size());
         const std::string_view part = name.substr(0, slash);
         name.remove_prefix(std::min(slash + 1, name.size()));
         if (part.empty() || part == ".")
             continue;
+        named = true;
         if (part == "..") {
-            at /= "..";
+            if (parts.empty())
+                return outside;
+            parts.pop_back();
+            at = parts.empty() ? root : parts.back();
             continue;
         }
-        if (std::filesystem::exists(at / part, code)) {
-            at /= part;
-            continue;
+        std::filesystem::path next = at / part;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(next, code))) {
+            std::optional<std::filesystem::path> match;
+            for (const auto& entry : std::filesystem::directory_iterator(at, code))
+                if (same_in_any_case(entry.path().filename().string(), part)) {
+                    match = entry.path();
+                    break;
+                }
+            if (!match)
+                return {FoundFile::Where::missing, {}};
+            next = *match;
         }
-        std::optional<std::filesystem::path> match;
-        for (const auto& entry : std::filesystem::directory_iterator(at, code))
-            if (same_in_any_case(entry.path().filename().string(), part)) {
-                match = entry.path();
-                break;
-            }
-        if (!match)
-            return std::nullopt;
-        at = *match;
+        // A link is followed only where it stays inside.
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(next, code))) {
+            const std::filesystem::path target = std::filesystem::weakly_canonical(next, code);
+            if (code || !within(root, target))
+                return outside;
+        }
+        at = next;
+        parts.push_back(at);
     }
-    if (!std::filesystem::is_regular_file(at, code))
-        return std::nullopt;
-    return at;
+    if (!named || !std::filesystem::exists(at, code))
+        return {FoundFile::Where::missing, {}};
+    return {FoundFile::Where::inside, at};
 }
 
-// Longer than most on purpose: it reads the BMP headers field by field in
-// file order, each check beside the field it guards, as the format lays them out.
-std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint64_t file_bytes, std::string& error)
+namespace {
+
+// The first bytes of a file, and its size.
+std::optional<RegularFile> open_head(const std::filesystem::path& path, std::vector<std::uint8_t>& head,
+                                     std::string& error)
 {
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
-        error = "it does not start with \"BM\"";
+    FileError failed;
+    auto file = RegularFile::open(path, failed);
+    if (!file || !file->read(bmp_headers_bytes, head, failed)) {
+        error = failed.clause();
         return std::nullopt;
     }
-    if (file.size() < file_header_bytes + 4) {
-        error = "it ends inside its headers";
-        return std::nullopt;
-    }
-    const std::uint32_t header_bytes = u32(file, file_header_bytes);
-    const bool core = header_bytes == core_header_bytes;
-    if (!core && std::find(std::begin(info_header_sizes), std::end(info_header_sizes), header_bytes) ==
-                     std::end(info_header_sizes)) {
-        error = "its information header has an unknown size, " + std::to_string(header_bytes) + " bytes";
-        return std::nullopt;
-    }
-    if (file.size() < file_header_bytes + header_bytes) {
-        error = "it ends inside its headers";
-        return std::nullopt;
-    }
-    const std::size_t h = file_header_bytes;
-    // The core header's sides are unsigned 16-bit; the others' signed 32-bit,
-    // a negative height meaning rows from the top.
-    const auto side = [&](std::size_t core_at, std::size_t info_at) -> std::int64_t {
-        return core ? std::int64_t{u16(file, h + core_at)}
-                    : std::int64_t{static_cast<std::int32_t>(u32(file, h + info_at))};
+    return file;
+}
+
+}  // namespace
+
+JudgedBitmap judge_bitmap(const std::filesystem::path& folder, const Window& window, std::string_view key,
+                          const Value& file)
+{
+    JudgedBitmap judged;
+    const std::string where = "[" + window.name + "] " + std::string(key) + "=" + file.text;
+    const auto problem = [&](Message kind, std::string message) {
+        judged.problem = Problem{file.line, kind, std::move(message)};
+        return judged;
     };
-    const std::int64_t width = side(4, 4);
-    const std::int64_t stored_height = side(6, 8);
-    const std::uint32_t planes = u16(file, h + (core ? 8 : 12));
-    const std::uint32_t depth = u16(file, h + (core ? 10 : 14));
-    const std::uint32_t compression = core ? uncompressed : u32(file, h + 16);
-    const std::int64_t height = stored_height < 0 ? -stored_height : stored_height;
-    if (width <= 0 || height == 0 || width > max_side_pixels || height > max_side_pixels) {
-        error = "its size, " + std::to_string(width) + " by " + std::to_string(stored_height) +
-                " pixels, is not a "
-                "picture's";
-        return std::nullopt;
-    }
-    if (planes != 1 || std::find(std::begin(pixel_depths), std::end(pixel_depths), depth) == std::end(pixel_depths)) {
-        error = "it has " + std::to_string(planes) + " planes of " + std::to_string(depth) +
-                " bits a pixel, not one plane of 1, 4, 8, 16, 24 or 32";
-        return std::nullopt;
-    }
-    const std::uint32_t pixels_at = u32(file, 10);
-    if (pixels_at > file_bytes) {
-        error = "its pixels would start past its end";
-        return std::nullopt;
-    }
-    if (compression == uncompressed || compression == bit_fields) {
-        const std::int64_t row_bytes = (width * depth + 31) / 32 * 4;
-        const std::int64_t needed = row_bytes * height;
-        const std::int64_t present = static_cast<std::int64_t>(file_bytes - pixels_at);
-        if (present < needed) {
-            error = "it is cut short: " + std::to_string(present) + " bytes of pixels where " + std::to_string(width) +
-                    " by " + std::to_string(height) + " at " + std::to_string(depth) + " bits need " +
-                    std::to_string(needed);
-            return std::nullopt;
-        }
-    } else if (!((compression == rle8 && depth == 8) || (compression == rle4 && depth == 4))) {
-        error = "its compression, " + std::to_string(compression) + ", is not one a BMP of " + std::to_string(depth) +
-                " bits may have";
-        return std::nullopt;
-    }
-    return Extent{static_cast<int>(width), static_cast<int>(height)};
+    const FoundFile found = find_beside(folder, file.text);
+    if (found.where == FoundFile::Where::outside)
+        return problem(Message::background_outside,
+                       where + ": the host reads bitmaps only from the panel.cfg's own folder and the folders in it");
+    if (found.where == FoundFile::Where::missing)
+        return problem(Message::background_missing, where + ": no such file beside the panel.cfg, in any letter case");
+    judged.path = found.path;
+    std::vector<std::uint8_t> head;
+    std::string error;
+    const auto opened = open_head(found.path, head, error);
+    if (opened)
+        judged.headers = read_bmp_headers(head, opened->size(), error);
+    if (!judged.headers)
+        return problem(Message::background_not_bmp, where + " is not a BMP: " + error);
+    if (!judged.headers->undrawable.empty())
+        return problem(Message::background_not_drawn,
+                       where + " is left out of render and serve: " + judged.headers->undrawable);
+    return judged;
 }
 
-std::optional<Extent> bmp_file_extent(const std::filesystem::path& path, std::string& error)
+std::optional<DibImage> read_bitmap(const std::filesystem::path& path, std::string& error)
 {
-    std::error_code code;
-    const std::uintmax_t file_bytes = std::filesystem::file_size(path, code);
-    std::ifstream in(path, std::ios::binary);
-    if (code || !in) {
-        error = "it cannot be opened";
+    std::vector<std::uint8_t> bytes;
+    auto file = open_head(path, bytes, error);
+    if (!file)
+        return std::nullopt;
+    const auto headers = read_bmp_headers(bytes, file->size(), error);
+    if (!headers)
+        return std::nullopt;
+    if (!headers->undrawable.empty()) {
+        error = headers->undrawable;
         return std::nullopt;
     }
-    // The headers tell the size; the pixels are only counted.
-    std::vector<unsigned char> head(bmp_headers_bytes);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return bmp_extent(head, file_bytes, error);
+    // The pixels the headers promise, and nothing past them.
+    FileError failed;
+    if (bytes.size() < headers->picture_bytes &&
+        !file->read(static_cast<std::size_t>(headers->picture_bytes - bytes.size()), bytes, failed)) {
+        error = failed.clause();
+        return std::nullopt;
+    }
+    bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(headers->picture_bytes)));
+    return decode_bmp_file(bytes, error);
 }
 
 }  // namespace vindrel::host::panel_cfg

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "host/panel_cfg/bitmap_file.h"
@@ -87,7 +88,9 @@ public:
     {
         CheckedWindow checked;
         checked.window = &w;
+        const std::size_t before = problems.size();
         std::optional<Extent> bitmap = background(w, w.file);
+        const std::string bitmap_said = problems.size() > before ? problems.back().message : std::string();
         background(w, w.file_1024);
         if (bitmap) {
             checked.design = bitmap;
@@ -95,6 +98,11 @@ public:
         } else if (w.size_mm_width) {
             checked.design = Extent{*w.size_mm_width, w.size_mm_height.value_or(0)};
             checked.design_from = "size_mm";
+        } else if (w.file) {
+            checked.no_size = bitmap_said + ", so nothing says how large the window is";
+        } else {
+            checked.no_size =
+                "[" + w.name + "] has neither a background bitmap nor size_mm=, so nothing says how large it is";
         }
         bool holds_ours = false;
         for (const GaugeLine& line : w.gauges) {
@@ -103,6 +111,17 @@ public:
             if (gauge.known != nullptr && checked.design && !drawn_as_nothing(gauge))
                 judge_place(w, *checked.design, gauge);
             checked.gauges.push_back(gauge);
+        }
+        if (checked.design) {
+            // size_mm= with a width alone: as tall as the lowest of its gauges reaches.
+            long long height = checked.design->height;
+            if (height <= 0) {
+                for (const CheckedGauge& gauge : checked.gauges)
+                    if (gauge.known != nullptr)
+                        height = std::max(height, static_cast<long long>(gauge.line->y) + gauge.placed.height);
+                height = std::clamp(height, 1LL, static_cast<long long>(std::numeric_limits<int>::max()));
+            }
+            checked.drawn = Extent{checked.design->width, static_cast<int>(height)};
         }
         // A placeholder window, or one of other files' gauges alone, is theirs to size.
         if (!checked.design && !w.file && holds_ours)
@@ -125,24 +144,19 @@ public:
 private:
     void problem(int line, Message kind, std::string message) { problems.push_back({line, kind, std::move(message)}); }
 
-    // The bitmap's size, or nothing with a problem when it is missing or no BMP.
+    // The bitmap's size, or nothing with a problem when it is missing, outside
+    // the panel's folder or no BMP; a BMP the host cannot draw gives its size
+    // and a problem all the same.
     std::optional<Extent> background(const Window& w, const std::optional<Value>& file)
     {
         if (!file)
             return std::nullopt;
-        const std::string key = &file == &w.file ? "file" : "file_1024";
-        const std::string where = "[" + w.name + "] " + key + "=" + file->text;
-        const auto path = find_beside(folder_, file->text);
-        if (!path) {
-            problem(file->line, Message::background_missing,
-                    where + ": no such file beside the panel.cfg, in any letter case");
+        const JudgedBitmap judged = judge_bitmap(folder_, w, &file == &w.file ? "file" : "file_1024", *file);
+        if (judged.problem)
+            problems.push_back(*judged.problem);
+        if (!judged.headers)
             return std::nullopt;
-        }
-        std::string error;
-        auto size = bmp_file_extent(*path, error);
-        if (!size)
-            problem(file->line, Message::background_not_bmp, where + " is not a BMP: " + error);
-        return size;
+        return Extent{judged.headers->width, judged.headers->height};
     }
 
     CheckedGauge judge(const GaugeLine& line)
@@ -341,6 +355,76 @@ std::string nearest_name(std::string_view name, const std::vector<KnownGauge>& n
     return best == nullptr ? std::string() : best->name;
 }
 
+namespace {
+
+long long area(Extent e)
+{
+    return static_cast<long long>(std::max(e.width, 0)) * std::max(e.height, 0);
+}
+
+// What the host cannot build or draw of the windows opened, at scale 1.
+std::vector<Problem> host_limits(const CheckReport& report)
+{
+    std::vector<Problem> problems;
+    int instances = 0, reached = 0;
+    for (const CheckedWindow& checked : report.windows) {
+        if (!checked.window->reachable)
+            continue;
+        ++reached;
+        const std::vector<Problem> past = picture_limits(checked, 1);
+        problems.insert(problems.end(), past.begin(), past.end());
+        for (const CheckedGauge& gauge : checked.gauges)
+            if (gauge.known != nullptr && ++instances == max_instances + 1)
+                problems.push_back({gauge.line->line, Message::too_many_instances,
+                                    gauge_text(*gauge.line) + " is instance " + std::to_string(instances) +
+                                        " in the windows opened: the host builds at most " +
+                                        std::to_string(max_instances) + ", and so draws none of this panel"});
+    }
+    if (reached == 0)
+        problems.push_back(
+            {0, Message::no_window, "[Window Titles] opens no window, so nothing of this panel is shown"});
+    return problems;
+}
+
+}  // namespace
+
+std::vector<Problem> picture_limits(const CheckedWindow& checked, int scale)
+{
+    std::vector<Problem> problems;
+    const Window& w = *checked.window;
+    const long long square = static_cast<long long>(scale) * scale;
+    const std::string times = scale > 1 ? " times " + std::to_string(scale) : "";
+    const auto past = [&](long long pixels, const char* whose) {
+        return times + " would be " + std::to_string(pixels) + " pixels" + whose + ", more than the " +
+               std::to_string(max_picture_pixels) + " a picture may have";
+    };
+    if (checked.drawn && area(*checked.drawn) * square > max_picture_pixels)
+        problems.push_back(
+            {w.line, Message::window_too_large,
+             "[" + w.name + "] at " + size_text(*checked.drawn) + past(area(*checked.drawn) * square, "")});
+    long long together = 0;
+    int instances = 0;
+    bool one_past = false;
+    for (const CheckedGauge& gauge : checked.gauges) {
+        if (gauge.known == nullptr)
+            continue;
+        const long long pixels = area(gauge.placed) * square;
+        together += pixels;
+        ++instances;
+        if (pixels > max_picture_pixels) {
+            one_past = true;
+            problems.push_back({gauge.line->line, Message::gauge_too_large,
+                                gauge_text(*gauge.line) + " placed at " + size_text(gauge.placed) + past(pixels, "")});
+        }
+    }
+    // Each instance is drawn into pictures of its own: together they are bounded too.
+    if (!one_past && together > max_picture_pixels)
+        problems.push_back(
+            {w.line, Message::gauges_too_large,
+             "[" + w.name + "]'s " + std::to_string(instances) + " instances" + past(together, " together")});
+    return problems;
+}
+
 CheckReport check_panel(const PanelFile& panel, const GaugeFile& ours, const std::filesystem::path& folder)
 {
     Checker checker(ours, folder);
@@ -351,6 +435,8 @@ CheckReport check_panel(const PanelFile& panel, const GaugeFile& ours, const std
         report.vcockpits.push_back(checker.vcockpit(v));
     report.problems = panel.problems;
     report.problems.insert(report.problems.end(), checker.problems.begin(), checker.problems.end());
+    const std::vector<Problem> limits = host_limits(report);
+    report.problems.insert(report.problems.end(), limits.begin(), limits.end());
     std::stable_sort(report.problems.begin(), report.problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return report;

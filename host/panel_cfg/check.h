@@ -49,6 +49,11 @@ struct CheckedWindow {
     // height of 0 when size_mm gives the width alone (then only across).
     std::optional<Extent> design;
     std::string design_from;  // the bitmap's name as written, or "size_mm"
+    // The size it is drawn at: the design size, a missing height as low as
+    // its gauges of ours reach (at least 1). Nothing where design is, and
+    // then why, in the check's words (the bitmap's, where it names one).
+    std::optional<Extent> drawn;
+    std::string no_size;
     std::vector<CheckedGauge> gauges;
 };
 
@@ -67,6 +72,20 @@ struct CheckReport {
 
 // `folder` is where panel.cfg is: its bitmaps are beside it.
 CheckReport check_panel(const PanelFile& panel, const GaugeFile& ours, const std::filesystem::path& folder);
+
+// What a panel.cfg's numbers may make the host allocate. Every picture drawn
+// from them (a window, a placement of ours, a window's placements of ours
+// together) is at most max_picture_pixels at the scale it is drawn at, and
+// the windows opened hold at most max_instances placements of ours, each an
+// instance with its own buffers and pictures.
+inline constexpr long long max_picture_pixels = 64LL * 1024 * 1024;
+inline constexpr int max_instances = 1024;
+
+// The pictures of a window that would be larger than max_picture_pixels
+// drawn at `scale` pixels a design unit, as problems in the check's words
+// (the check judges scale 1), "times SCALE" where it is more. Empty where
+// every picture fits.
+std::vector<Problem> picture_limits(const CheckedWindow& window, int scale);
 
 // The name among `names` fewest single-letter edits away from `name`, in any
 // letter case; the first such in their order. Empty when `names` is.

@@ -26,6 +26,7 @@ enum class Message {
     title_not_window,
     title_without_section,
     section_never_opened,
+    no_window,
     // A window's keys with a meaning
     window_key_form,
     window_key_not_number,
@@ -51,7 +52,14 @@ enum class Message {
     // A window's size
     window_no_units,
     background_missing,
+    background_outside,
     background_not_bmp,
+    background_not_drawn,
+    // What the host cannot draw: pictures and instances past its bounds
+    window_too_large,
+    gauge_too_large,
+    gauges_too_large,
+    too_many_instances,
 };
 
 struct MessageKind {
@@ -74,6 +82,7 @@ inline constexpr MessageKind message_kinds[] = {
     {Message::title_not_window, "title-not-window", Severity::warning},
     {Message::title_without_section, "title-without-section", Severity::error},
     {Message::section_never_opened, "section-never-opened", Severity::error},
+    {Message::no_window, "no-window", Severity::error},
     {Message::window_key_form, "window-key-form", Severity::error},
     {Message::window_key_not_number, "window-key-not-number", Severity::error},
     {Message::window_key_range, "window-key-range", Severity::error},
@@ -94,7 +103,13 @@ inline constexpr MessageKind message_kinds[] = {
     {Message::gauge_sticks_out, "gauge-sticks-out", Severity::error},
     {Message::window_no_units, "window-no-units", Severity::error},
     {Message::background_missing, "background-missing", Severity::error},
+    {Message::background_outside, "background-outside", Severity::error},
     {Message::background_not_bmp, "background-not-bmp", Severity::error},
+    {Message::background_not_drawn, "background-not-drawn", Severity::warning},
+    {Message::window_too_large, "window-too-large", Severity::error},
+    {Message::gauge_too_large, "gauge-too-large", Severity::error},
+    {Message::gauges_too_large, "gauges-too-large", Severity::error},
+    {Message::too_many_instances, "too-many-instances", Severity::error},
 };
 
 constexpr bool kinds_in_order()
@@ -105,7 +120,7 @@ constexpr bool kinds_in_order()
     return true;
 }
 static_assert(kinds_in_order(), "message_kinds must list every Message in its order");
-static_assert(static_cast<std::size_t>(Message::background_not_bmp) + 1 == std::size(message_kinds),
+static_assert(static_cast<std::size_t>(Message::too_many_instances) + 1 == std::size(message_kinds),
               "message_kinds must end with the last Message");
 
 constexpr const MessageKind& message_kind(Message kind)

@@ -4,9 +4,38 @@
 
 namespace vindrel::host::panel_cfg {
 
+std::string check_words(const CheckReport& report, const std::string& label, Message kind, int line)
+{
+    std::string said;
+    for (const Problem& problem : report.problems) {
+        if (problem.kind == kind && (line == any_line || problem.line == line)) {
+            // Appended piece by piece: GCC 12 at -O3 misreads ":" + std::string
+            // as an overlapping copy (-Wrestrict).
+            if (said.empty()) {
+                said = label;
+                if (problem.line > 0) {
+                    said += ":";
+                    said += std::to_string(problem.line);
+                }
+                said += ": ";
+            } else {
+                said += "; ";
+            }
+            said += ansi_to_utf8(problem.message);
+            if (line == any_line)
+                break;
+        }
+    }
+    return said;
+}
+
 std::optional<std::vector<WindowPlacements>> window_placements(const CheckReport& report, int window,
                                                                const std::string& label, std::string& error)
 {
+    // The panel's instances are counted over every window opened, whichever is picked.
+    error = check_words(report, label, Message::too_many_instances, any_line);
+    if (!error.empty())
+        return std::nullopt;
     std::vector<WindowPlacements> picked;
     std::string reached;
     for (const CheckedWindow& checked : report.windows) {
@@ -24,12 +53,7 @@ std::optional<std::vector<WindowPlacements>> window_placements(const CheckReport
             }
             if (gauge.known == nullptr) {
                 // The check's own words for the line: the unknown name and its nearest.
-                std::string said;
-                for (const Problem& problem : report.problems) {
-                    if (problem.line == gauge.line->line && problem.kind == Message::gauge_unknown)
-                        said += (said.empty() ? "" : "; ") + ansi_to_utf8(problem.message);
-                }
-                error = label + ":" + std::to_string(gauge.line->line) + ": " + said;
+                error = check_words(report, label, Message::gauge_unknown, gauge.line->line);
                 return std::nullopt;
             }
             placements.ours.push_back(&gauge);

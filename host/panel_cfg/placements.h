@@ -23,10 +23,17 @@ struct WindowPlacements {
     std::vector<const CheckedGauge*> others;  // other files' gauges
 };
 
+// The check's words for its problems of `kind` on `line`, as
+// "LABEL:LINE: message" (several on the line joined by "; "), or for the
+// first of that kind on any line; empty where it found none.
+inline constexpr int any_line = -1;
+std::string check_words(const CheckReport& report, const std::string& label, Message kind, int line);
+
 // The windows of `report` that `window` picks (every_window, or a number
 // 0 to 99), in the titles' order. Nothing, with `error` saying why, where the
-// titles do not reach that window, or where a placement of our file names a
-// gauge the module does not have ("FILE:LINE: ..." with the check's message).
+// titles do not reach that window, where a placement of our file names a
+// gauge the module does not have, or where the windows opened hold more
+// instances than the host builds ("FILE:LINE: ..." with the check's message).
 std::optional<std::vector<WindowPlacements>> window_placements(const CheckReport& report, int window,
                                                                const std::string& label, std::string& error);
 

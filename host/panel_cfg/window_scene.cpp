@@ -1,5 +1,4 @@
 #include "host/panel_cfg/window_scene.h"
-#include "host/parse/files.h"
 
 #include <algorithm>
 
@@ -14,26 +13,6 @@ namespace {
 Box scaled_box(int x, int y, Extent extent, int scale)
 {
     return {x * scale, y * scale, extent.width * scale, extent.height * scale};
-}
-
-// The window's background bitmap, decoded; a note where it cannot be.
-std::optional<DibImage> read_background(const Window& window, const std::filesystem::path& folder,
-                                        std::vector<std::string>& notes)
-{
-    if (!window.file)
-        return std::nullopt;
-    const std::string where = "[" + window.name + "]'s background " + ansi_to_utf8(window.file->text);
-    const auto path = find_beside(folder, window.file->text);
-    if (!path) {
-        notes.push_back(where + " is not beside the panel.cfg; drawn without it");
-        return std::nullopt;
-    }
-    const auto bytes = read_file_bytes(*path);
-    std::string error = "the file cannot be opened";
-    auto image = bytes ? decode_bmp_file(*bytes, error) : std::nullopt;
-    if (!image)
-        notes.push_back(where + " cannot be read (" + error + "); drawn without it");
-    return image;
 }
 
 }  // namespace
@@ -51,7 +30,7 @@ bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, Plac
         return false;
     out.windows = std::move(*windows);
     if (out.windows.empty()) {
-        error = path + ": the window titles reach no window";
+        error = check_words(out.report, path, Message::no_window, any_line);
         return false;
     }
     return true;
@@ -87,48 +66,61 @@ std::vector<std::string> instance_names(const std::vector<WindowPlacements>& win
 std::optional<Extent> window_extent(const WindowPlacements& placements, std::string& error)
 {
     const CheckedWindow& checked = *placements.window;
-    if (!checked.design) {
-        error = "[" + checked.window->name +
-                "] has neither a background bitmap nor size_mm=, so nothing says how large it is";
+    if (!checked.drawn) {
+        error = ansi_to_utf8(checked.no_size);
         return std::nullopt;
     }
-    Extent design = *checked.design;
-    // size_mm= with a width alone: as tall as the lowest of its gauges reaches.
-    if (design.height <= 0) {
-        for (const CheckedGauge* gauge : placements.ours)
-            design.height = std::max(design.height, gauge->line->y + gauge->placed.height);
-        design.height = std::max(design.height, 1);
-    }
-    return design;
+    return checked.drawn;
+}
+
+std::optional<DibImage> window_background(const WindowPlacements& placements, const std::filesystem::path& folder,
+                                          std::vector<std::string>& notes)
+{
+    const Window& window = *placements.window->window;
+    if (!window.file)
+        return std::nullopt;
+    // The check's own judgement, and its words where the bitmap is not drawn.
+    const JudgedBitmap judged = judge_bitmap(folder, window, "file", *window.file);
+    const auto note = [&](const std::string& why) {
+        notes.push_back("line " + std::to_string(window.file->line) + ", drawn without its bitmap: " + why);
+        return std::nullopt;
+    };
+    if (judged.problem)
+        return note(ansi_to_utf8(judged.problem->message));
+    std::string error;
+    auto image = read_bitmap(*judged.path, error);
+    if (!image)
+        return note("[" + window.name + "] file=" + ansi_to_utf8(window.file->text) + " cannot be read: " + error);
+    return image;
 }
 
 std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& windows, std::size_t picked,
-                                       const Panel& panel, const std::filesystem::path& folder, int scale,
-                                       std::optional<DibImage>& background, std::vector<std::string>& notes,
-                                       std::string& error)
+                                       const Panel& panel, const std::string& label, int scale,
+                                       const DibImage* background, std::vector<std::string>& notes, std::string& error)
 {
     const WindowPlacements& placements = windows[picked];
     const Window& window = *placements.window->window;
     const auto design = window_extent(placements, error);
-    if (!design)
+    if (!design) {
+        error = label + ": " + error;
         return std::nullopt;
+    }
+    // Every picture the file's numbers ask for is bounded before any is allocated.
+    const std::vector<Problem> past = picture_limits(*placements.window, scale);
+    if (!past.empty()) {
+        error = label + ":" + std::to_string(past.front().line) + ": " + ansi_to_utf8(past.front().message);
+        return std::nullopt;
+    }
     std::size_t first = 0;
     for (std::size_t i = 0; i < picked; ++i)
         first += windows[i].ours.size();
-    const std::string replaced = "the scenario's panel command placed other instances than the panel.cfg does";
+    const std::string replaced =
+        label + ": the scenario's panel command placed other instances than the panel.cfg does";
     if (panel.gauges().size() < first + placements.ours.size()) {
         error = replaced;
         return std::nullopt;
     }
     PanelScene scene;
-    const long long pixels = static_cast<long long>(design->width) * scale * design->height * scale;
-    if (pixels > max_scene_pixels) {
-        error = "[" + window.name + "] at " + std::to_string(design->width) + "x" + std::to_string(design->height) +
-                (scale > 1 ? " times " + std::to_string(scale) : std::string()) + " would be " +
-                std::to_string(pixels) + " pixels, more than the " + std::to_string(max_scene_pixels) +
-                " a picture may have";
-        return std::nullopt;
-    }
     scene.size = {design->width * scale, design->height * scale};
     scene.color = no_background_color;
     if (window.background_color) {
@@ -136,8 +128,7 @@ std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& wind
         scene.color = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                        static_cast<std::uint8_t>(rgb[2])};
     }
-    background = read_background(window, folder, notes);
-    scene.background = background ? &*background : nullptr;
+    scene.background = background;
     // What the simulator places nothing for, or draws as nothing, is said, never left out unsaid.
     for (const Problem& dropped : window.dropped)
         notes.push_back("line " + std::to_string(dropped.line) + ", not drawn: " + ansi_to_utf8(dropped.message));

@@ -21,9 +21,6 @@ std::vector<std::string> instance_names(const std::vector<WindowPlacements>& win
 // Other files' gauges are outlined in their box; without W and H their size
 // is their own and unknown here, so W by W, or this many units square.
 inline constexpr int unknown_gauge_units = 40;
-// A picture larger than this is refused rather than allocated: a design size
-// near the reader's limit, times --scale, would ask for gigabytes.
-inline constexpr long long max_scene_pixels = 64LL * 1024 * 1024;
 
 // The color of a window that has neither a background bitmap nor a color:
 // the stack's panel grey, where the simulator would show the outside view.
@@ -46,8 +43,9 @@ struct PlacedPanelFile {
 
 // Reads and judges the file at `path` against `ours` into `out`, every window
 // the titles reach, placing nothing. False, with `error` in the words of the
-// scenario's panel command, where the file cannot be read, names a gauge the
-// module does not have, or its titles reach no window.
+// scenario's panel command, where the file cannot be read, and in the check's
+// where it names a gauge the module does not have, holds more instances than
+// the host builds, or its titles reach no window.
 bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, PlacedPanelFile& out, std::string& error);
 
 // read_placed_panel_file, then the instances placed in the runner's panel.
@@ -60,16 +58,22 @@ bool place_panel_file(const std::string& path, std::optional<int> window, const 
 // Nothing, with `error` saying why, where nothing gives its size.
 std::optional<Extent> window_extent(const WindowPlacements& placements, std::string& error);
 
+// The window's background bitmap (file=, in `folder`'s tree), judged as the
+// check judges it and decoded where the host can draw it. Nothing where it
+// has none, or with a note in `notes` in the check's words where it is not drawn.
+std::optional<DibImage> window_background(const WindowPlacements& placements, const std::filesystem::path& folder,
+                                          std::vector<std::string>& notes);
+
 // The scene of windows[picked], scaled by `scale` (canvas pixels per design
-// unit). `panel`'s gauges are the instances instance_names(windows) placed,
-// in that order; the background bitmap is decoded into `background`, which
-// must outlive the scene. Nothing, with `error` saying why, for a window
-// whose size nothing gives or that would be larger than max_scene_pixels. A background that cannot be read is left out
-// with a note in `notes` (the check says more), and so is every gaugeNN line
-// of the window that places nothing or draws nothing.
+// unit), over `background` (window_background's, which must outlive the
+// scene; null for none). `panel`'s gauges are the instances
+// instance_names(windows) placed, in that order. Nothing, with `error` as
+// "LABEL:LINE: ..." (the check's words where it says why), for a window whose
+// size nothing gives or whose pictures would be larger than
+// max_picture_pixels at `scale`. Every gaugeNN line of the window that places
+// nothing or draws nothing is noted in `notes`.
 std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& windows, std::size_t picked,
-                                       const Panel& panel, const std::filesystem::path& folder, int scale,
-                                       std::optional<DibImage>& background, std::vector<std::string>& notes,
-                                       std::string& error);
+                                       const Panel& panel, const std::string& label, int scale,
+                                       const DibImage* background, std::vector<std::string>& notes, std::string& error);
 
 }  // namespace vindrel::host::panel_cfg

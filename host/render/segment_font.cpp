@@ -17,6 +17,10 @@ constexpr const char* fourteen_segment_file = "/usr/share/fonts/truetype/dseg/DS
 // The digits fill this share of the box's height.
 constexpr double text_height_share = 0.7;
 constexpr int min_pixel_height = 4;
+// Each size tried keeps its glyphs, so a text box as tall as a panel.cfg's
+// numbers allow (a gauge placed a thousand times its height) would try, and
+// keep, a hundred thousand sizes. No display's digits are taller than this.
+constexpr int max_pixel_height = 1024;
 constexpr int margin = 3;
 constexpr int unlit_segment_alpha = 22;
 constexpr int full_alpha = 255;
@@ -184,7 +188,8 @@ void SegmentFont::draw(Canvas& canvas, std::string_view text, int x, int y, int 
     const bool letters = std::any_of(text.begin(), text.end(), [](char c) { return is_letter(c) && c != 'e'; });
     Face& face = letters ? faces_->fourteen : faces_->seven;
     // As large as the area's height allows, then smaller until the text fits its width.
-    int pixel_height = std::max(min_pixel_height, static_cast<int>(std::lround(h * text_height_share)));
+    int pixel_height =
+        std::clamp(static_cast<int>(std::lround(h * text_height_share)), min_pixel_height, max_pixel_height);
     for (; pixel_height > min_pixel_height; --pixel_height) {
         int width = 0;
         for (const char c : text)

@@ -381,10 +381,21 @@ void LivePanel::lay_out()
 
 bool LivePanel::watch_panel_file()
 {
-    std::lock_guard lock(mutex_);
-    if (panel_file_ == nullptr || panel_ == nullptr || !panel_file_->changed())
+    // Set once, by open, before any other thread runs.
+    if (panel_file_ == nullptr)
         return false;
-    if (panel_file_->reread()) {
+    std::lock_guard watching(watch_mutex_);
+    // The file and its bitmaps are looked at, read and decoded away from the
+    // module's lock, so the cycle and every request go on meanwhile; only
+    // the reading's swap is made under it.
+    auto reading = panel_file_->look();
+    if (reading == nullptr)
+        return false;
+    std::lock_guard lock(mutex_);
+    const bool replaces = panel_file_->take(std::move(reading));
+    if (panel_ == nullptr)
+        return true;  // a reset that failed: the next load places the layout taken
+    if (replaces) {
         std::string error;
         // The names were found in this module when the file was read, so the placing cannot fail.
         if (panel_->place(panel_file_->layout().instance_names, error))

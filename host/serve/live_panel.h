@@ -104,10 +104,12 @@ public:
     ~LivePanel();
 
     // Looks whether the panel.cfg or its bitmaps changed on disk and, if so,
-    // reads it again: a reading without errors is placed at once (the module,
-    // its flags and the tokens kept, the instances built anew) and every page
-    // gets the new layout; the check's messages go to the pages either way.
-    // True when it read the file. Nothing to do without a panel file.
+    // reads it again: a reading that can be laid out is placed at once (the
+    // module, its flags and the tokens kept, the instances built anew) and
+    // every page gets the new layout; the check's messages go to the pages
+    // either way. The files are read without the lock every other call
+    // takes, so call it from a thread of its own: the cycle never waits on a
+    // file. True when it read the file. Nothing to do without a panel file.
     bool watch_panel_file();
 
     // One 1/18 s: simulated time (unless paused), a held button's repeat, and
@@ -209,6 +211,7 @@ private:
     bool layout_frame(int scale, std::string& error);  // under the lock: frame_ of a panel file's windows
 
     std::mutex mutex_;
+    std::mutex watch_mutex_;  // one look at the panel file at a time, never under mutex_
     std::string module_path_;
     std::unique_ptr<BitmapLibrary> bitmaps_;
     std::unique_ptr<SegmentFont> font_;

@@ -23,7 +23,7 @@ std::unique_ptr<PanelFileSource> PanelFileSource::open(const std::string& path, 
     std::unique_ptr<PanelFileSource> source(new PanelFileSource);
     source->path_ = path;
     source->ours_ = std::move(ours);
-    if (!source->reread()) {
+    if (!source->take(source->read_now())) {
         error.clear();
         for (const std::string& message : source->messages_)
             error += (error.empty() ? "" : "\n") + message;
@@ -32,53 +32,41 @@ std::unique_ptr<PanelFileSource> PanelFileSource::open(const std::string& path, 
     return source;
 }
 
-// panel.cfg, then every bitmap a window of the last reading names, found as
-// the check finds them (in any letter case beside the file).
+PanelFileSource::Stamp PanelFileSource::stamp(const std::filesystem::path& path)
+{
+    Stamp stamp{path, path_kind(path)};
+    std::error_code failed;
+    if (stamp.kind == PathKind::regular)
+        stamp.size = std::filesystem::file_size(path, failed);
+    if (stamp.kind != PathKind::missing)
+        stamp.time = std::filesystem::last_write_time(path, failed);
+    return stamp;
+}
+
 std::vector<PanelFileSource::Stamp> PanelFileSource::stamps() const
 {
-    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-    std::vector<std::filesystem::path> paths = {path_};
-    if (placed_ != nullptr) {
-        for (const panel_cfg::Window& window : placed_->file.windows) {
-            for (const auto* value : {&window.file, &window.file_1024}) {
-                if (!*value)
-                    continue;
-                const auto found = panel_cfg::find_beside(folder, (*value)->text);
-                paths.push_back(found ? *found : folder / (*value)->text);
-            }
-        }
-    }
-    std::vector<Stamp> stamps;
-    for (const std::filesystem::path& path : paths) {
-        Stamp stamp{path};
-        std::error_code failed;
-        stamp.size = std::filesystem::file_size(path, failed);
-        stamp.exists = !failed;
-        if (stamp.exists)
-            stamp.time = std::filesystem::last_write_time(path, failed);
-        stamps.push_back(stamp);
-    }
+    std::vector<Stamp> stamps = {stamp(path_)};
+    for (const std::filesystem::path& path : watched_)
+        stamps.push_back(stamp(path));
     return stamps;
 }
 
-bool PanelFileSource::changed()
+std::unique_ptr<PanelFileSource::Reading> PanelFileSource::look()
 {
-    std::vector<Stamp> now = stamps();
-    if (now == stamps_)
-        return false;
-    stamps_ = std::move(now);
-    return true;
+    if (stamps() == stamps_)
+        return nullptr;
+    return read_now();
 }
 
 namespace {
 
 // Every picture of the layout must be drawable at every page scale, so that a
-// later page never finds one too large to allocate: each window, each
-// instance's tile (a gauge may be placed far larger than its window) and the
-// windows side by side in /frame.png.
+// later page never finds one too large to allocate: each window and each
+// instance's tile (the check's limits at the largest scale) and the windows
+// side by side in /frame.png.
 bool too_large(int w, int h)
 {
-    return static_cast<long long>(w) * h * frame_scale_high * frame_scale_high > panel_cfg::max_scene_pixels;
+    return static_cast<long long>(w) * h * frame_scale_high * frame_scale_high > panel_cfg::max_picture_pixels;
 }
 
 std::string size_text(int w, int h)
@@ -112,9 +100,10 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
             why = path_ + ": " + why;
             return false;
         }
-        if (too_large(extent->width, extent->height)) {
-            why = path_ + ": [" + window.window->window->name + "] is too large to serve at " +
-                  size_text(extent->width, extent->height);
+        const std::vector<panel_cfg::Problem> past = panel_cfg::picture_limits(*window.window, frame_scale_high);
+        if (!past.empty()) {
+            why =
+                path_ + ":" + std::to_string(past.front().line) + ": " + panel_cfg::ansi_to_utf8(past.front().message);
             return false;
         }
         const int number = static_cast<int>(layout.windows.size());
@@ -123,11 +112,6 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
                                   extent->height, placed_window});
         layout.tiles.push_back({"", x, 0, extent->width, extent->height, number, extent->width, extent->height});
         for (const CheckedGauge* gauge : window.ours) {
-            if (too_large(gauge->placed.width, gauge->placed.height)) {
-                why = path_ + ":" + std::to_string(gauge->line->line) + ": " + gauge->known->name +
-                      " is too large to serve at " + size_text(gauge->placed.width, gauge->placed.height);
-                return false;
-            }
             const std::string& name = gauge->known->name;
             const int instance = ++seen[name];
             layout.instance_names.push_back(name);
@@ -152,38 +136,67 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
     return true;
 }
 
-void PanelFileSource::note_check(const PlacedPanelFile& placed, const PanelLayout& layout)
+std::unique_ptr<PanelFileSource::Reading> PanelFileSource::read_now()
 {
-    messages_.clear();
-    for (const panel_cfg::Problem& problem : placed.report.problems)
-        messages_.push_back(panel_cfg::problem_line(problem, path_));
-    messages_.insert(messages_.end(), layout.unshown.begin(), layout.unshown.end());
-}
-
-bool PanelFileSource::reread()
-{
-    ++readings_;
+    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
     // panel.cfg's stamp from before the reading: a write during it is seen at the next look.
-    const Stamp file_before = stamps().front();
-    auto fresh = std::make_unique<PlacedPanelFile>();
-    PanelLayout layout;
+    const Stamp file_before = stamp(path_);
+    auto reading = std::make_unique<Reading>();
+    auto placed = std::make_unique<PlacedPanelFile>();
     std::string why;
     // Whatever the check says, a reading that can be laid out is what the
     // simulator would show, so it is shown; only one that cannot be keeps the last.
-    const bool replaces = read(*fresh, layout, why);
-    if (replaces) {
-        note_check(*fresh, layout);
-        placed_ = std::move(fresh);
-        layout_ = std::move(layout);
+    const bool laid_out = read(*placed, reading->layout, why);
+    if (laid_out) {
+        for (const panel_cfg::Problem& problem : placed->report.problems)
+            reading->messages.push_back(panel_cfg::problem_line(problem, path_));
+        reading->messages.insert(reading->messages.end(), reading->layout.unshown.begin(),
+                                 reading->layout.unshown.end());
+        // Each window's bitmap decoded once a reading, here: every tile at
+        // every scale is cut from it. Where one is not drawn the check has said why.
+        reading->backgrounds.resize(placed->windows.size());
+        std::vector<std::string> notes;
+        for (const LayoutWindow& window : reading->layout.windows)
+            reading->backgrounds[window.placed] =
+                panel_cfg::window_background(placed->windows[window.placed], folder, notes);
     } else {
-        messages_ = {why};
-        if (placed_ != nullptr)
-            messages_.push_back(path_ + ": the page shows the last layout that could be laid out");
+        reading->messages = {why};
     }
-    shows_last_ = replaces;
+    // The bitmaps this reading names, found as the check finds them; a name
+    // that leads out of the panel's folder is never looked at.
+    watched_.clear();
+    for (const panel_cfg::Window& window : placed->file.windows) {
+        for (const auto* value : {&window.file, &window.file_1024}) {
+            if (!*value)
+                continue;
+            const panel_cfg::FoundFile found = panel_cfg::find_beside(folder, (*value)->text);
+            if (found.where == panel_cfg::FoundFile::Where::inside)
+                watched_.push_back(found.path);
+            else if (found.where == panel_cfg::FoundFile::Where::missing)
+                watched_.push_back(folder / (*value)->text);
+        }
+    }
+    if (laid_out)
+        reading->placed = std::move(placed);
     stamps_ = stamps();
     stamps_.front() = file_before;
-    return replaces;
+    return reading;
+}
+
+bool PanelFileSource::take(std::unique_ptr<Reading> reading)
+{
+    ++readings_;
+    shows_last_ = reading->placed != nullptr;
+    messages_ = std::move(reading->messages);
+    if (!shows_last_) {
+        if (placed_ != nullptr)
+            messages_.push_back(path_ + ": the page shows the last layout that could be laid out");
+        return false;
+    }
+    placed_ = std::move(reading->placed);
+    layout_ = std::move(reading->layout);
+    backgrounds_ = std::move(reading->backgrounds);
+    return true;
 }
 
 namespace {
@@ -218,10 +231,10 @@ std::unique_ptr<StackRenderer> PanelFileSource::instance(const Tile& tile, const
                                                          SegmentFont& font, int scale, std::string& error)
 {
     const auto window = static_cast<std::size_t>(tile.window);
-    std::optional<DibImage> image;
+    const std::size_t placed = layout_.windows[window].placed;
+    const DibImage* image = backgrounds_[placed] ? &*backgrounds_[placed] : nullptr;
     std::vector<std::string> notes;
-    const auto whole = panel_cfg::window_scene(placed_->windows, layout_.windows[window].placed, panel,
-                                               std::filesystem::path(path_).parent_path(), 1, image, notes, error);
+    const auto whole = panel_cfg::window_scene(placed_->windows, placed, panel, path_, 1, image, notes, error);
     if (!whole)
         return nullptr;
     // The gauge's transparent pixels show its window's background, as in the simulator.
@@ -229,7 +242,7 @@ std::unique_ptr<StackRenderer> PanelFileSource::instance(const Tile& tile, const
     scene.size = {tile.w * scale, tile.h * scale};
     scene.color = whole->color;
     std::optional<DibImage> part;
-    if (image) {
+    if (image != nullptr) {
         const LayoutWindow& box = layout_.windows[window];
         part = background_part(*image, {whole->size.width, whole->size.height}, tile.x - box.x, tile.y - box.y, tile.w,
                                tile.h);
@@ -243,10 +256,10 @@ std::unique_ptr<StackRenderer> PanelFileSource::background(std::size_t window, c
                                                            const BitmapLibrary& bitmaps, SegmentFont& font, int scale,
                                                            std::string& error)
 {
-    std::optional<DibImage> image;
-    std::vector<std::string> notes;  // a missing bitmap is the check's message already
-    auto scene = panel_cfg::window_scene(placed_->windows, layout_.windows[window].placed, panel,
-                                         std::filesystem::path(path_).parent_path(), scale, image, notes, error);
+    const std::size_t placed = layout_.windows[window].placed;
+    const DibImage* image = backgrounds_[placed] ? &*backgrounds_[placed] : nullptr;
+    std::vector<std::string> notes;  // what is not drawn is the check's message already
+    auto scene = panel_cfg::window_scene(placed_->windows, placed, panel, path_, scale, image, notes, error);
     if (!scene)
         return nullptr;
     scene->instances.clear();  // each instance is a tile of its own

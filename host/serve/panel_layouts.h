@@ -1,10 +1,11 @@
 // A panel maker's panel.cfg as the live panel's layout: every window the
 // titles reach side by side, each window's background (its bitmap or color,
 // other files' gauges outlined) a tile, and each of our instances a tile at
-// its placed box. The file and the bitmaps it names are watched; a reading
-// that can be laid out replaces the layout, whatever the check says of it
-// (its messages are shown beside it), and only one that cannot (unreadable,
-// an unknown gauge of ours, a window of ours without a size) keeps the last.
+// its placed box. The file and the bitmaps it names are watched and read,
+// away from the module's lock; a reading that can be laid out replaces the
+// layout, whatever the check says of it (its messages are shown beside it),
+// and only one that cannot (unreadable, an unknown gauge of ours, a window of
+// ours without a size, pictures past the host's bounds) keeps the last.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/panel_cfg/window_scene.h"
+#include "host/parse/files.h"
 #include "host/render/render.h"
 #include "host/serve/live_panel.h"
 
@@ -56,12 +58,23 @@ public:
     PanelFileSource(const PanelFileSource&) = delete;
     PanelFileSource& operator=(const PanelFileSource&) = delete;
 
-    // Whether panel.cfg or a bitmap it names changed on disk (its size or its
-    // time), or appeared or went, since the last look.
-    bool changed();
-    // Reads the file again. True when the reading replaced the layout; false
-    // when it could not be laid out and the last layout stays (messages() says why).
-    bool reread();
+    // A reading of panel.cfg and its bitmaps, decoded, made apart from the
+    // layout the pages are shown.
+    struct Reading {
+        std::unique_ptr<panel_cfg::PlacedPanelFile> placed;  // null where it cannot be laid out
+        PanelLayout layout;
+        std::vector<std::optional<DibImage>> backgrounds;  // by place among placed->windows
+        std::vector<std::string> messages;
+    };
+    // Looks whether panel.cfg or a bitmap it names changed on disk since the
+    // last look (what the path is, its size or its time) and, if so, reads
+    // and decodes them afresh. It touches nothing the layout is served from,
+    // so it runs outside the module's lock, in one thread at a time. Null
+    // when nothing changed.
+    std::unique_ptr<Reading> look();
+    // Puts a reading in place. True when it replaced the layout; false when
+    // it could not be laid out and the last layout stays (messages() says why).
+    bool take(std::unique_ptr<Reading> reading);
 
     const PanelLayout& layout() const { return layout_; }
     // The check's messages on the last reading, "FILE:LINE: error: ..." as
@@ -72,7 +85,8 @@ public:
     const std::string& path() const { return path_; }
 
     // The background of layout().windows[window] at `scale`; `panel` holds the
-    // instances of layout().instance_names. Null with `error` where it cannot be drawn.
+    // instances of layout().instance_names. Null with `error` where it cannot
+    // be drawn. No file is read: the bitmaps are those of the reading shown.
     std::unique_ptr<StackRenderer> background(std::size_t window, const Panel& panel, const BitmapLibrary& bitmaps,
                                               SegmentFont& font, int scale, std::string& error);
 
@@ -86,23 +100,30 @@ private:
     PanelFileSource() = default;
     struct Stamp {
         std::filesystem::path path;
-        bool exists = false;
+        PathKind kind = PathKind::missing;
         std::uintmax_t size = 0;
         std::filesystem::file_time_type time{};
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
+    static Stamp stamp(const std::filesystem::path& path);
     std::vector<Stamp> stamps() const;
+    // A reading now, whatever changed.
+    std::unique_ptr<Reading> read_now();
     // A fresh reading into `placed`; false, with `why`, where it cannot be laid out.
     bool read(panel_cfg::PlacedPanelFile& placed, PanelLayout& layout, std::string& why) const;
-    void note_check(const panel_cfg::PlacedPanelFile& placed, const PanelLayout& layout);
 
     std::string path_;
     panel_cfg::GaugeFile ours_;
-    std::unique_ptr<panel_cfg::PlacedPanelFile> placed_;  // the last reading laid out
+    // What is shown: the last reading laid out, its layout and its windows' bitmaps.
+    std::unique_ptr<panel_cfg::PlacedPanelFile> placed_;
     PanelLayout layout_;
+    std::vector<std::optional<DibImage>> backgrounds_;
     std::vector<std::string> messages_;
     bool shows_last_ = true;
     std::uint64_t readings_ = 0;
+    // What is looked at: panel.cfg, then the bitmaps its last reading names.
+    // Only the looking thread touches them.
+    std::vector<std::filesystem::path> watched_;
     std::vector<Stamp> stamps_;
 };
 

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "host/parse/numbers.h"
 #include "host/serve/click_sounds.h"
@@ -27,9 +30,9 @@ constexpr std::size_t max_path_bytes = 256;
 constexpr int default_frame_scale = 2;
 constexpr std::size_t request_workers = 24;
 constexpr auto cycle_period = std::chrono::microseconds(1000000 / ticks_per_second);
-// A panel file's changes are looked for every this many cycles: a quarter
-// second, so an edit shows within a second.
-constexpr int panel_file_watch_cycles = ticks_per_second / 4;
+// A panel file's changes are looked for this often, so an edit shows within
+// a second.
+constexpr auto panel_file_watch_period = std::chrono::milliseconds(250);
 
 const char* status_message(int status)
 {
@@ -558,13 +561,18 @@ void add_routes(httplib::Server& server, LivePanel& live)
 
 namespace {
 
-// The panel's cycle at 18 Hz on a thread of its own, until stopped.
-class Cycler {
+// A call made at a steady rate on a thread of its own, until stopped: the
+// panel's cycle at 18 Hz, and the look at its panel file, which reads files
+// and so must never hold up the cycle.
+class Ticker {
 public:
-    explicit Cycler(LivePanel& live) : live_(live), thread_([this] { run(); }) {}
-    Cycler(const Cycler&) = delete;
-    Cycler& operator=(const Cycler&) = delete;
-    ~Cycler() { stop(); }
+    Ticker(std::chrono::microseconds period, std::function<void()> tick)
+        : period_(period), tick_(std::move(tick)), thread_([this] { run(); })
+    {
+    }
+    Ticker(const Ticker&) = delete;
+    Ticker& operator=(const Ticker&) = delete;
+    ~Ticker() { stop(); }
 
     void stop()
     {
@@ -582,11 +590,11 @@ private:
     {
         auto next = std::chrono::steady_clock::now();
         std::unique_lock lock(mutex_);
-        for (std::uint64_t count = 1; running_; ++count) {
-            live_.cycle();
-            if (count % panel_file_watch_cycles == 0)
-                live_.watch_panel_file();
-            next += cycle_period;
+        while (running_) {
+            lock.unlock();
+            tick_();
+            lock.lock();
+            next += period_;
             // After a stall (a suspended process) keep the rate instead of catching up.
             if (next < std::chrono::steady_clock::now())
                 next = std::chrono::steady_clock::now();
@@ -594,7 +602,8 @@ private:
         }
     }
 
-    LivePanel& live_;
+    const std::chrono::microseconds period_;
+    const std::function<void()> tick_;
     bool running_ = true;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -659,7 +668,8 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
     out << "vindrel-host: serving the radio stack at http://" << (ipv6 ? "[" : "") << options.address
         << (ipv6 ? "]" : "") << ":" << port << "/" << std::endl;
 
-    Cycler cycler(*live);
+    Ticker cycler(cycle_period, [&] { live->cycle(); });
+    Ticker watcher(panel_file_watch_period, [&] { live->watch_panel_file(); });
     std::atomic<bool> signalled{false};
     std::thread stopper([&] {
         int received = 0;
@@ -671,6 +681,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
     const bool served = server.listen_after_bind();
     live->close();
     cycler.stop();
+    watcher.stop();
     // When the server ended by itself the stopper is still waiting: wake it.
     if (!signalled)
         pthread_kill(stopper.native_handle(), SIGTERM);

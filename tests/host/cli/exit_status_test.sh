@@ -33,7 +33,7 @@ cases=(
   "1|^vindrel-host: $two: the window titles do not reach Window05 \(they reach Window00, Window01\)$|no|render --panel $two --window 5 --out $work/x.png"
   "1|^vindrel-host: cannot open $work/missing.cfg|no|render --panel $work/missing.cfg --out $work/x.png"
   "1|^vindrel-host: $fixtures/gauges.cfg:9: gauge00 Vindrel!NavCon1: Vindrel has no gauge \"NavCon1\"; the nearest is NavCom1$|no|render --panel $fixtures/gauges.cfg --out $work/x.png"
-  "1|^vindrel-host: $work/huge.cfg: \\[Window00\\] at 90000x90000 would be 8100000000 pixels, more than the 67108864 a picture may have$|no|render --panel $work/huge.cfg --out $work/x.png"
+  "1|^vindrel-host: $work/huge.cfg:3: \\[Window00\\] at 90000x90000 would be 8100000000 pixels, more than the 67108864 a picture may have$|no|render --panel $work/huge.cfg --out $work/x.png"
   "1|^vindrel-host: $two: the scenario's panel command placed other instances than the panel.cfg does$|no|render --panel $two --scenario $work/replace.scn --out $work/x.png"
   "2|^$work/panel.scn:1: $two: the window titles do not reach Window07 \(they reach Window00, Window01\)$|no|run $work/panel.scn"
 )

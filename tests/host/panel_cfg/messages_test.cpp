@@ -47,9 +47,19 @@ std::map<std::string, ReadmeRow> readme_rows(std::string& error)
 }
 
 // A panel.cfg for each kind of message, judged against the built module in
-// the fixtures' folder (where notes.bmp is a text file and panel.bmp missing).
+// the fixtures' folder (where notes.bmp is a text file, deep.bmp a 32-bit BMP
+// and panel.bmp missing).
 const std::string titled = "[Window Titles]\nWindow00=Main Panel\n[Window00]\n";
 const std::string sized = titled + "size_mm=300,200\n";
+
+// One placement past the instances the host builds: gauge1024 is the 1025th.
+std::string too_many_instances()
+{
+    std::string text = sized;
+    for (int number = 0; number <= max_instances; ++number)
+        text += numbered_name("gauge", number) + "=Vindrel!OAT, 0, 0\n";
+    return text;
+}
 
 const std::map<Message, std::string> showing = {
     {Message::utf8_mark, "\xEF\xBB\xBF" + sized},
@@ -64,6 +74,7 @@ const std::map<Message, std::string> showing = {
     {Message::title_not_window, "[Window Titles]\nWindow00=Main Panel\nRadios=Radio Stack\n[Window00]\n"},
     {Message::title_without_section, "[Window Titles]\nWindow00=Main Panel\nWindow01=Radio Stack\n[Window00]\n"},
     {Message::section_never_opened, sized + "[Window05]\nsize_mm=100,100\n"},
+    {Message::no_window, ""},
     {Message::window_key_form, sized + "background_color=44,46\n"},
     {Message::window_key_not_number, titled + "size_mm=376x561\n"},
     {Message::window_key_range, sized + "position=9\n"},
@@ -84,7 +95,14 @@ const std::map<Message, std::string> showing = {
     {Message::gauge_sticks_out, sized + "gauge00=Vindrel!ADF, 100, 10\n"},
     {Message::window_no_units, titled + "gauge00=Vindrel!ADF, 10, 10\n"},
     {Message::background_missing, titled + "file=panel.bmp\n"},
+    {Message::background_outside, titled + "file=..\\..\\etc\\shadow\n"},
     {Message::background_not_bmp, titled + "file=notes.bmp\n"},
+    {Message::background_not_drawn, titled + "file=deep.bmp\n"},
+    {Message::window_too_large, titled + "size_mm=9000,9000\n"},
+    {Message::gauge_too_large, sized + "gauge00=Vindrel!ADF, 0, 0, 10000, 10000\n"},
+    {Message::gauges_too_large, sized + "gauge00=Vindrel!ADF, 0, 0, 5000, 5000\ngauge01=Vindrel!ADF, 0, 0, 5000, 5000\n"
+                                        "gauge02=Vindrel!ADF, 0, 0, 5000, 5000\n"},
+    {Message::too_many_instances, too_many_instances()},
 };
 
 GaugeFile loaded_gauge_file()

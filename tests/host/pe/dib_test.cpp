@@ -164,7 +164,9 @@ TEST(DibDecoder, BmpFileNeedsItsFileHeader)
 {
     auto dib = make_dib({1, 1, 24, {}, {0, 0, 255, 0}});
     std::vector<std::uint8_t> file = {'B', 'M'};
-    file.resize(14, 0);
+    put32(file, static_cast<std::uint32_t>(14 + dib.size()));
+    put32(file, 0);
+    put32(file, 14 + 40);  // where the pixels start
     file.insert(file.end(), dib.begin(), dib.end());
     std::string error;
     const auto img = vindrel::host::decode_bmp_file(file, error);

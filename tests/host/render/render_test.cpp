@@ -470,11 +470,11 @@ TEST_P(WindowPictureTest, IsTheRenderOfTheFixtureWindow)
     std::string error;
     ASSERT_TRUE(panel_cfg::place_panel_file(panel, GetParam().window, *bitmaps_, *runner_, placed, error)) << error;
     run(read_source_file("docs/panel-window.scn") + "draw\n");
-    std::optional<DibImage> background;
     std::vector<std::string> notes;
-    const auto scene =
-        panel_cfg::window_scene(placed.windows, placed.picked, runner_->panel(),
-                                std::filesystem::path(panel).parent_path(), GetParam().scale, background, notes, error);
+    const std::optional<DibImage> background =
+        panel_cfg::window_background(placed.windows[placed.picked], std::filesystem::path(panel).parent_path(), notes);
+    const auto scene = panel_cfg::window_scene(placed.windows, placed.picked, runner_->panel(), panel, GetParam().scale,
+                                               background ? &*background : nullptr, notes, error);
     ASSERT_TRUE(scene.has_value()) << error;
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(background.has_value(), !GetParam().window.has_value()) << "Window00 alone has a bitmap";

@@ -399,11 +399,13 @@ TEST(PanelFileOpen, AFileThatCannotBeLaidOutIsRefusedWithTheCheckWords)
         {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=100,100\ngauge00=Vindrel!NavCon1, 0, 0\n",
          "panel.cfg:5: gauge00 Vindrel!NavCon1: Vindrel has no gauge \"NavCon1\"; the nearest is NavCom1"},
         {"[Window Titles]\nWindow00=A\n[Window00]\ngauge00=Vindrel!ADF, 0, 0\n", "nothing says how large it is"},
-        {"[Window00]\nsize_mm=100,100\n", "reach no window"},
+        {"[Window00]\nsize_mm=100,100\n", "[Window Titles] opens no window, so nothing of this panel is shown"},
         {"[Window Titles]\nWindow00=FMC\n[Window00]\ngauge00=B757!FMC, 0, 0\n", "no window it opens can be drawn"},
         {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=100,100\ngauge00=Vindrel!ADF, 0, 0, 90000, 90000\n",
-         "panel.cfg:5: ADF is too large to serve at 90000x90000"},
-        {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=90000,90000\n", "[Window00] is too large to serve"},
+         "panel.cfg:5: gauge00 Vindrel!ADF placed at 90000x90000 times 3 would be 72900000000 pixels"},
+        {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=90000,90000\n",
+         "panel.cfg:3: [Window00] at 90000x90000 times 3 would be 72900000000 pixels, more than the 67108864 a "
+         "picture may have"},
         {"[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=2000,2000\n[Window01]\nsize_mm=2000,2000\n",
          "its windows side by side are too large to serve at 4016x2000"},
     };
