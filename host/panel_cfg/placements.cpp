@@ -79,6 +79,10 @@ bool placed_gauge_names(const std::string& file, const GaugeFile& ours, int wind
     const auto windows = window_placements(report, window, file, error);
     if (!windows)
         return false;
+    if (windows->empty()) {
+        error = check_words(report, file, Message::no_window, any_line);
+        return false;
+    }
     for (const WindowPlacements& placements : *windows) {
         for (const CheckedGauge* gauge : placements.ours)
             names.push_back(gauge->known->name);

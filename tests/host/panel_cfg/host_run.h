@@ -35,12 +35,14 @@ inline std::string shell_quoted(const std::string& text)
     return out + "'";
 }
 
-// The host in `folder` with these arguments (each a shell word as written).
-inline HostRun run_host(const std::string& arguments, const std::string& folder = VINDREL_SOURCE_DIR)
+// The host in `folder` with these arguments (each a shell word as written);
+// with `seconds`, stopped after that long, when its status is timeout's 124.
+inline HostRun run_host(const std::string& arguments, const std::string& folder = VINDREL_SOURCE_DIR, int seconds = 0)
 {
     const ScratchFolder scratch("host_run");
     const std::filesystem::path& work = scratch.path();
-    const std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(VINDREL_HOST_PATH) + " " +
+    const std::string bound = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
+    const std::string command = "cd " + shell_quoted(folder) + " && " + bound + shell_quoted(VINDREL_HOST_PATH) + " " +
                                 arguments + " >" + shell_quoted((work / "out").string()) + " 2>" +
                                 shell_quoted((work / "err").string());
     const int raw = std::system(command.c_str());

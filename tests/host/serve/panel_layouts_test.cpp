@@ -6,11 +6,19 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "host/serve/live_panel.h"
 #include "tests/host/panel_cfg/bmp_files.h"
@@ -74,6 +82,29 @@ std::string tile_box(const std::string& map, const std::string& gauge)
     if (!std::regex_search(map, found, tile))
         return "none";
     return found[1].str() + "," + found[2].str() + "," + found[3].str() + "," + found[4].str();
+}
+
+// watch_panel_file, bounded: a look that waits on a file (a named pipe's
+// open waits for a writer for ever) fails the test at once, and the process
+// with it, since the waiting call holds the panel and nothing can be torn down.
+bool watch(LivePanel& live)
+{
+    constexpr auto bound = std::chrono::seconds(20);
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> watched = done->get_future();
+    std::thread([&live, done] { done->set_value(live.watch_panel_file()); }).detach();
+    if (watched.wait_for(bound) != std::future_status::ready) {
+        ADD_FAILURE() << "the panel file is still being read after " << bound.count() << " s";
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    return watched.get();
+}
+
+void make_fifo(const std::filesystem::path& path)
+{
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
 }
 
 class PanelFileTest : public ::testing::Test {
@@ -241,6 +272,39 @@ const EditCase edit_cases[] = {
     {"the file gone keeps the last layout",
      [](const auto& folder, const auto&) { std::filesystem::remove(folder / "panel.cfg"); }, false, "cannot open",
      "NavCom1@2", "221,5,250,95", "NavCom1@2"},
+    // Hostile files: each read at once, and said what it is.
+    {"panel.cfg replaced by a named pipe keeps the last layout",
+     [](const auto& folder, const auto&) { make_fifo(folder / "panel.cfg"); }, false,
+     "panel.cfg is a named pipe (FIFO), not a panel.cfg", "NavCom1@2", "221,5,250,95", "NavCom1@2"},
+    {"panel.cfg replaced by a folder keeps the last layout",
+     [](const auto& folder, const auto&) {
+         std::filesystem::remove(folder / "panel.cfg");
+         std::filesystem::create_directory(folder / "panel.cfg");
+     },
+     false, "panel.cfg is a folder, not a panel.cfg", "NavCom1@2", "221,5,250,95", "NavCom1@2"},
+    {"the bitmap that sizes a window replaced by a named pipe keeps the last layout",
+     [](const auto& folder, const auto&) { make_fifo(folder / "panel.bmp"); }, false,
+     "[Window00] file=panel.bmp is not a BMP: it is a named pipe (FIFO), not a file, so nothing says how large the "
+     "window is",
+     "NavCom1@2", "221,5,250,95", "NavCom1@2"},
+    // Its size is in its headers: the window keeps it and is drawn without the bitmap.
+    {"the bitmap 3 GB long behind its header is laid out, never read",
+     [](const auto& folder, const auto&) {
+         vindrel::test::write_file(folder / "panel.bmp", vindrel::test::bmp({.width = 200, .height = 64}));
+         std::filesystem::resize_file(folder / "panel.bmp", 3ULL << 30);
+     },
+     true,
+     ":8: warning: [Window00] file=panel.bmp is left out of render and serve: it is 3221225472 bytes, more than the "
+     "38454 its picture needs",
+     "NavCom1@2", "221,5,250,95", "NavCom1@2"},
+    {"a bitmap named outside the panel's folder keeps the last layout",
+     [](const auto& folder, const auto& text) {
+         write_text(folder / "panel.cfg", replaced(text, "file=panel.bmp", "file=..\\..\\..\\..\\etc\\shadow"));
+     },
+     false,
+     "[Window00] file=..\\..\\..\\..\\etc\\shadow: the host reads bitmaps only from the panel.cfg's own folder "
+     "and the folders in it, so nothing says how large the window is",
+     "NavCom1@2", "221,5,250,95", "NavCom1@2"},
 };
 
 class PanelFileEdit : public PanelFileTest, public ::testing::WithParamInterface<EditCase> {};
@@ -253,11 +317,11 @@ TEST_P(PanelFileEdit, ReadsTheFileAgainKeepingTheSimulatorsState)
     press("NavCom1@2", 110, 56);
     const std::uint32_t tuned = live_->word(com1_standby_token);
     ASSERT_TRUE(navcom1_lit("NavCom1@1", "NavCom1@2"));
-    EXPECT_FALSE(live_->watch_panel_file()) << "nothing changed yet";
+    EXPECT_FALSE(watch(*live_)) << "nothing changed yet";
 
     c.edit(folder_.path(), original_);
-    EXPECT_TRUE(live_->watch_panel_file());
-    EXPECT_FALSE(live_->watch_panel_file()) << "a change is read once";
+    EXPECT_TRUE(watch(*live_));
+    EXPECT_FALSE(watch(*live_)) << "a change is read once";
     live_->cycle();
 
     EXPECT_EQ(tile_box(live_->map_json(), c.gauge), c.box);
@@ -286,6 +350,129 @@ TEST_F(PanelFileTest, AFixedFileComesBackAfterABrokenOne)
     EXPECT_NE(state.find("\"readings\": 3, \"shows_last_reading\": true, \"messages\": []"), std::string::npos)
         << state;
 }
+
+// What the path is now, step after step: each change of what stands at the
+// path is seen and said, never the message of what stood there before.
+struct PathStep {
+    std::function<void(const std::filesystem::path& cfg, const std::string& original)> make;
+    const char* said;  // part of the message on the reading; "" for a reading laid out
+};
+
+struct PathChanges {
+    const char* name;
+    std::vector<PathStep> steps;
+};
+
+const PathStep too_large{[](const auto& cfg, const auto& original) {
+                             write_text(cfg, original);
+                             std::filesystem::resize_file(cfg, 17 << 20);
+                         },
+                         "panel.cfg is larger than 16 MiB: no panel.cfg is that large"};
+const PathStep gone{[](const auto& cfg, const auto&) { std::filesystem::remove_all(cfg); }, "cannot open "};
+const PathStep folder{[](const auto& cfg, const auto&) {
+                          std::filesystem::remove_all(cfg);
+                          std::filesystem::create_directory(cfg);
+                      },
+                      "panel.cfg is a folder, not a panel.cfg"};
+const PathStep pipe{[](const auto& cfg, const auto&) {
+                        std::filesystem::remove_all(cfg);
+                        make_fifo(cfg);
+                    },
+                    "panel.cfg is a named pipe (FIFO), not a panel.cfg"};
+const PathStep file_again{[](const auto& cfg, const auto& original) {
+                              std::filesystem::remove_all(cfg);
+                              write_text(cfg, original);
+                          },
+                          ""};
+
+const PathChanges path_changes[] = {
+    {"too large then a folder", {too_large, folder}},
+    {"gone then a folder", {gone, folder}},
+    {"a folder then a named pipe", {folder, pipe}},
+    {"a named pipe then a folder then the file again", {pipe, folder, file_again}},
+    {"gone then too large then a named pipe", {gone, too_large, pipe}},
+};
+
+class PanelFilePath : public PanelFileTest, public ::testing::WithParamInterface<PathChanges> {};
+
+TEST_P(PanelFilePath, SaysWhatThePathIsNow)
+{
+    std::string before;
+    for (const PathStep& step : GetParam().steps) {
+        SCOPED_TRACE(*step.said == '\0' ? "the file again" : step.said);
+        step.make(cfg(), original_);
+        EXPECT_TRUE(watch(*live_)) << "the change is seen";
+        const std::string state = live_->state_json();
+        if (*step.said == '\0') {
+            EXPECT_NE(state.find("\"shows_last_reading\": true, \"messages\": []"), std::string::npos) << state;
+        } else {
+            EXPECT_NE(state.find(step.said), std::string::npos) << state;
+            EXPECT_NE(state.find("\"shows_last_reading\": false"), std::string::npos) << state;
+        }
+        if (!before.empty()) {
+            EXPECT_EQ(state.find(before), std::string::npos) << "still said: " << before;
+        }
+        before = step.said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(serve, PanelFilePath, ::testing::ValuesIn(path_changes), RowName());
+
+// A PNG of the layout at a scale, for comparing.
+std::vector<std::uint8_t> frame(LivePanel& live, int scale)
+{
+    std::vector<std::uint8_t> png;
+    std::string error;
+    EXPECT_TRUE(live.frame_png(scale, png, error)) << error;
+    return png;
+}
+
+// A reading refused keeps the layout shown, and its bitmaps: a page at a
+// scale no page asked for before is cut from the bitmap the shown layout
+// was read with, never from what is on disk now.
+struct KeptBitmap {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder, const std::string& original)> edit;
+};
+
+const KeptBitmap kept_bitmaps[] = {
+    {"replaced by one too large to serve",
+     [](const auto& folder, const auto&) {
+         vindrel::test::write_file(folder / "panel.bmp",
+                                   vindrel::test::bmp({.width = 3000, .height = 2500, .depth = 8}));
+     }},
+    {"removed", [](const auto& folder, const auto&) { std::filesystem::remove(folder / "panel.bmp"); }},
+    {"repainted while panel.cfg names an unknown gauge",
+     [](const auto& folder, const auto& original) {
+         std::vector<unsigned char> grey = vindrel::test::bmp({.width = 200, .height = 64});
+         std::fill(grey.begin() + 54, grey.end(), 128);
+         vindrel::test::write_file(folder / "panel.bmp", grey);
+         write_text(folder / "panel.cfg", replaced(original, "!ADF", "!ADG"));
+     }},
+};
+
+class PanelFileKept : public PanelFileTest, public ::testing::WithParamInterface<KeptBitmap> {};
+
+TEST_P(PanelFileKept, ARefusedReadingLeavesTheShownBitmapsAtEveryScale)
+{
+    std::string error;
+    auto pristine = LivePanel::open(VINDREL_MODULE_PATH, std::string(VINDREL_SOURCE_DIR) + "/resources", error,
+                                    (fixture / "panel.cfg").string());
+    ASSERT_NE(pristine, nullptr) << error;
+    pristine->set_avionics_power(true);
+    const std::vector<std::uint8_t> shown = frame(*live_, 1);
+
+    GetParam().edit(folder_.path(), original_);
+    ASSERT_TRUE(watch(*live_));
+    EXPECT_NE(live_->state_json().find("\"shows_last_reading\": false"), std::string::npos);
+    live_->cycle();
+    pristine->cycle();
+    EXPECT_TRUE(frame(*live_, 1) == shown);
+    for (const int scale : {1, 2, 3})
+        EXPECT_TRUE(frame(*live_, scale) == frame(*pristine, scale)) << "at scale " << scale;
+}
+
+INSTANTIATE_TEST_SUITE_P(serve, PanelFileKept, ::testing::ValuesIn(kept_bitmaps), RowName());
 
 TEST_F(PanelFileTest, APageIsPushedTheNewLayoutAndTheMessages)
 {
