@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -132,25 +133,34 @@ PathKind path_kind(const std::filesystem::path& path)
     return look(path, status) ? kind_of(status) : PathKind::missing;
 }
 
+namespace {
+
+struct PathKindWords {
+    PathKind kind;
+    const char* words;
+};
+
+// In the order of PathKind; the static_assert checks it.
+constexpr PathKindWords path_kind_texts[] = {
+    {PathKind::missing, "nothing"},          {PathKind::regular, "a file"},  {PathKind::folder, "a folder"},
+    {PathKind::pipe, "a named pipe (FIFO)"}, {PathKind::device, "a device"}, {PathKind::socket, "a socket"},
+    {PathKind::other, "no regular file"},
+};
+
+constexpr bool kinds_in_order()
+{
+    for (std::size_t i = 0; i < std::size(path_kind_texts); ++i)
+        if (static_cast<std::size_t>(path_kind_texts[i].kind) != i)
+            return false;
+    return std::size(path_kind_texts) == static_cast<std::size_t>(PathKind::other) + 1;
+}
+static_assert(kinds_in_order(), "path_kind_texts must name every PathKind in its order");
+
+}  // namespace
+
 const char* path_kind_words(PathKind kind)
 {
-    switch (kind) {
-    case PathKind::missing:
-        return "nothing";
-    case PathKind::regular:
-        return "a file";
-    case PathKind::folder:
-        return "a folder";
-    case PathKind::pipe:
-        return "a named pipe (FIFO)";
-    case PathKind::device:
-        return "a device";
-    case PathKind::socket:
-        return "a socket";
-    case PathKind::other:
-        break;
-    }
-    return "no regular file";
+    return path_kind_texts[static_cast<std::size_t>(kind)].words;
 }
 
 std::string FileError::clause() const
