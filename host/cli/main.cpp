@@ -11,6 +11,7 @@
 #include "host/panel/fpu_setting.h"
 #include "host/panel_cfg/placements.h"
 #include "host/parse/numbers.h"
+#include "host/parse/platform_text.h"
 #include "host/run/readout_sweep.h"
 #include "host/run/scenario.h"
 #include "host/run/soak.h"
@@ -21,11 +22,6 @@
 #endif
 #if defined(VINDREL_WITH_SERVE)
 #include "host/serve/serve.h"
-#endif
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
 #endif
 
 namespace {
@@ -67,11 +63,13 @@ const char usage[] =
     "  serve         run the radio stack live for a browser, with the simulator model (--port 0: any free port);\n"
     "                with --panel, every window of that panel.cfg, read again whenever it or its bitmaps change\n"
 #endif
-#if defined(VINDREL_WITH_RENDER)
+#if defined(VINDREL_WITH_RENDER) && defined(_WIN32)
+    "  --resources   where a module that is not a PE file takes its bitmaps from; Vindrel.gau holds its own\n"
+#elif defined(VINDREL_WITH_RENDER)
     "  --resources   where the bitmaps come from: a folder with bitmaps.rc (default: the source tree's\n"
     "                resources/) or a PE module file such as Vindrel.gau\n"
 #endif
-    "  --module      the module file to load (default: the one built beside the host)\n"
+    "  --module      the module file to load (default: the one beside the host)\n"
     "  --fpu         32-bit Windows host: the x87 precision (24, 53, 64) and rounding (nearest, down,\n"
     "                up, zero) set on every call into the module, as a simulator may leave them\n"
     "  --relocate    Windows host: reserve the module's preferred base first, so it loads elsewhere\n";
@@ -185,16 +183,16 @@ ScenarioRunner::PanelLoader reloader(const HostOptions& host)
 // against the module by its file name (Vindrel for Vindrel.gau).
 ScenarioRunner::PanelReader panel_reader(const HostOptions& host, const std::string& scenario_file)
 {
-    const std::filesystem::path folder = std::filesystem::path(scenario_file).parent_path();
+    const std::filesystem::path folder = path_from_utf8(scenario_file).parent_path();
     return [folder, &host](const std::string& file, int window, const std::vector<std::string>& gauges,
                            std::vector<std::string>& placed, std::string& error) {
-        const std::filesystem::path written(file);
+        const std::filesystem::path written = path_from_utf8(file);
         panel_cfg::GaugeFile ours;
-        ours.name = std::filesystem::path(host.module_path).stem().string();
+        ours.name = utf8_of(path_from_utf8(host.module_path).stem());
         ours.path = host.module_path;
         for (const std::string& name : gauges)
             ours.gauges.push_back({name, {}});
-        const std::string path = written.is_absolute() ? file : (folder / written).string();
+        const std::string path = written.is_absolute() ? file : utf8_of(folder / written);
         return panel_cfg::placed_gauge_names(path, ours, window, placed, error);
     };
 }
@@ -331,7 +329,7 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
         std::optional<DibImage> background;
         std::vector<std::string> notes;
         const auto scene = panel_cfg::window_scene(placed.windows, placed.picked, runner.panel(),
-                                                   std::filesystem::path(options.panel).parent_path(), options.scale,
+                                                   path_from_utf8(options.panel).parent_path(), options.scale,
                                                    background, notes, error);
         for (const std::string& note : notes)
             std::cerr << "vindrel-host: " << options.panel << ": " << note << "\n";
@@ -452,24 +450,29 @@ const Command commands[] = {
 #endif
 };
 
+// The commands whose standard output is data, a trace or a sweep, written
+// byte for byte as the Linux build writes it; the others print text, which
+// the Windows host ends with CRLF as Windows programs do.
+const char* const data_output_commands[] = {"run", "readouts"};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-#if defined(_WIN32)
-    // The trace must be byte for byte the Linux one: no \r\n translation.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    set_up_standard_streams();
+    const std::vector<std::string> args = program_arguments(argc, argv);
     Invocation call;
     call.host.module_path = default_module_path();
-#if defined(VINDREL_WITH_RENDER)
+#if defined(VINDREL_WITH_RENDER) && !defined(_WIN32)
     call.resource_dir = default_resource_dir();
 #endif
     std::size_t at = 0;
     if (const std::optional<int> stop = read_host_options(args, at, call))
         return *stop;
     const std::string name = at < args.size() ? args[at] : "";
+    if (std::find(std::begin(data_output_commands), std::end(data_output_commands), name) !=
+        std::end(data_output_commands))
+        write_stdout_as_data();
     const Arguments rest(args.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, args.size())), args.end());
     for (const Command& command : commands) {
         if (name != command.name || rest.size() < command.min_arguments ||

@@ -6,13 +6,14 @@
 #include <optional>
 #include <vector>
 
+#include "host/parse/platform_text.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 
 #include "host/pe/pe_image.h"
 #else
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace vindrel::host {
@@ -25,24 +26,6 @@ void record_sound(const char* sound, std::uint32_t flags)
 {
     if (sound_recorder != nullptr)
         sound_recorder(sound, flags);
-}
-
-std::string directory_of_executable()
-{
-    char path[4096] = {};
-#if defined(_WIN32)
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-        return ".";
-#else
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    path[length] = '\0';
-#endif
-    std::string full(path);
-    const auto slash = full.find_last_of("/\\");
-    return slash == std::string::npos ? std::string(".") : full.substr(0, slash);
 }
 
 #if !defined(_WIN32)
@@ -110,7 +93,7 @@ bool redirect_play_sound(HMODULE module, std::string& error)
 std::optional<std::uint32_t> reserve_preferred_range(const std::string& path, std::string& error)
 {
     std::string why;
-    const auto image = pe::Image::load(path, why);
+    const auto image = pe::Image::load(path_from_utf8(path), why);
     if (!image) {
         error = "cannot read the module's headers to relocate it: " + why;
         return std::nullopt;
@@ -140,9 +123,9 @@ void set_sound_recorder(SoundRecorder recorder)
 std::string default_module_path()
 {
 #if defined(_WIN32)
-    return directory_of_executable() + "\\Vindrel.gau";
+    return utf8_of(program_folder() / "Vindrel.gau");
 #else
-    return directory_of_executable() + "/Vindrel.so";
+    return utf8_of(program_folder() / "Vindrel.so");
 #endif
 }
 
@@ -158,7 +141,7 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
         if (!preferred_base)
             return nullptr;
     }
-    HMODULE handle = LoadLibraryA(path.c_str());
+    HMODULE handle = LoadLibraryW(path_from_utf8(path).c_str());
     if (handle == nullptr) {
         error = "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
         return nullptr;

@@ -6,6 +6,12 @@
 #include <iterator>
 #include <vector>
 
+#include "host/parse/platform_text.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace vindrel::host::panel_cfg {
 
 namespace {
@@ -37,6 +43,23 @@ constexpr std::uint32_t uncompressed = 0, rle8 = 1, rle4 = 2, bit_fields = 3;
 // The BMP format allows larger, but no panel bitmap approaches this.
 constexpr std::int64_t max_side_pixels = 32768;
 
+// A name as panel.cfg writes it, in the ANSI code page: on Windows the
+// machine's own, as the simulator's narrow file calls read it; elsewhere
+// Windows-1252, the code page the files are written in.
+std::filesystem::path path_from_ansi(std::string_view name)
+{
+#if defined(_WIN32)
+    if (name.empty())
+        return {};
+    const int length = static_cast<int>(name.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide.data(), static_cast<int>(wide.size()));
+    return std::filesystem::path(wide);
+#else
+    return path_from_utf8(ansi_to_utf8(name));
+#endif
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> find_beside(const std::filesystem::path& folder, std::string_view name)
@@ -53,13 +76,15 @@ std::optional<std::filesystem::path> find_beside(const std::filesystem::path& fo
             at /= "..";
             continue;
         }
-        if (std::filesystem::exists(at / part, code)) {
-            at /= part;
+        const std::filesystem::path wanted = path_from_ansi(part);
+        if (std::filesystem::exists(at / wanted, code)) {
+            at /= wanted;
             continue;
         }
+        const std::string wanted_text = utf8_of(wanted);
         std::optional<std::filesystem::path> match;
         for (const auto& entry : std::filesystem::directory_iterator(at, code))
-            if (same_in_any_case(entry.path().filename().string(), part)) {
+            if (same_in_any_case(utf8_of(entry.path().filename()), wanted_text)) {
                 match = entry.path();
                 break;
             }

@@ -11,6 +11,8 @@
 #include <limits>
 #include <set>
 
+#include "host/parse/platform_text.h"
+
 namespace vindrel::host::panel_cfg {
 
 namespace {
@@ -589,11 +591,12 @@ PanelFile read_panel_cfg(std::string_view text)
 std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::string& error)
 {
     std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
+    const std::filesystem::path file = path_from_utf8(path);
+    if (std::filesystem::is_directory(file, code)) {
         error = path + " is a folder, not a panel.cfg";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "host/parse/platform_text.h"
+
 namespace vindrel::host::panel_cfg {
 
 std::optional<std::vector<WindowPlacements>> window_placements(const CheckReport& report, int window,
@@ -51,7 +53,7 @@ bool placed_gauge_names(const std::string& file, const GaugeFile& ours, int wind
     if (!bytes)
         return false;
     const PanelFile panel = read_panel_cfg(*bytes);
-    const CheckReport report = check_panel(panel, ours, std::filesystem::path(file).parent_path());
+    const CheckReport report = check_panel(panel, ours, path_from_utf8(file).parent_path());
     const auto windows = window_placements(report, window, file, error);
     if (!windows)
         return false;

@@ -7,6 +7,7 @@
 
 #include "host/parse/files.h"
 #include "host/parse/numbers.h"
+#include "host/parse/platform_text.h"
 #include "host/pe/pe_resources.h"
 
 #ifndef VINDREL_RESOURCE_DIR
@@ -22,7 +23,7 @@ constexpr std::size_t bmp_file_header_bytes = 14;
 
 bool is_pe_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
     char magic[2] = {};
     return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
 }
@@ -47,7 +48,7 @@ std::string pe_source(const std::string& module_file, const std::string& resourc
 std::optional<StoredBitmaps> pe_bitmaps(const std::string& pe_file, std::string& error)
 {
     StoredBitmaps stored;
-    auto table = pe::ResourceTable::load(pe_file, error);
+    auto table = pe::ResourceTable::load(path_from_utf8(pe_file), error);
     if (!table) {
         error = pe_file + ": " + error;
         return std::nullopt;
@@ -69,7 +70,7 @@ std::optional<StoredBitmaps> script_bitmaps(const std::string& resource_dir, std
     StoredBitmaps stored;
     // Lines of the form: 0x100 BITMAP "bitmaps/0x100.bmp"
     const std::string script = resource_dir + "/bitmaps.rc";
-    std::ifstream in(script);
+    std::ifstream in(path_from_utf8(script));
     if (!in) {
         error = "cannot open " + script;
         return std::nullopt;
@@ -95,7 +96,7 @@ std::optional<StoredBitmaps> script_bitmaps(const std::string& resource_dir, std
             error = script + ":" + std::to_string(number) + ": bad bitmap id " + id_text;
             return std::nullopt;
         }
-        const auto read = read_file_bytes(resource_dir + "/" + file);
+        const auto read = read_file_bytes(path_from_utf8(resource_dir + "/" + file));
         if (!read) {
             error = "cannot read " + resource_dir + "/" + file;
             return std::nullopt;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/parse/numbers.h"
+#include "host/parse/platform_text.h"
 #include "host/run/trace_json.h"
 
 namespace vindrel::host {
@@ -134,7 +135,7 @@ constexpr long long max_instance = 1000000;
 
 bool read_scenario_file(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
     if (!in)
         return false;
     std::ostringstream whole;

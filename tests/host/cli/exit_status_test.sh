@@ -26,6 +26,7 @@ cases=(
   "64|^usage: vindrel-host|no|"
   "64|^vindrel-host: unknown option --bogus$|no|--bogus run $work/good.scn"
   "64|^vindrel-host: render needs --out FILE.png$|no|render"
+  "1|^vindrel-host: cannot write $work/no/folder/x.png: No such file or directory$|no|render --out $work/no/folder/x.png"
   "0|^$|no|render --panel $two --window 1 --out $work/window.png"
   "64|^vindrel-host: --window takes 0 to 99 \(WindowNN's number\)$|no|render --panel $two --window 100 --out $work/x.png"
   "64|^vindrel-host: --window picks a window of --panel PANEL.CFG$|no|render --window 1 --out $work/x.png"

@@ -133,13 +133,17 @@ TEST(BmpFile, ReadsOnlyTheHeadersButCountsThePixels)
     EXPECT_EQ(*fixture, (Extent{200, 64}));
 }
 
+// Names are panel.cfg's bytes, in Windows-1252 (\xFC is ü); the files on
+// disk are named as this system names them, in UTF-8.
 TEST(FindBeside, MatchesEachPartInAnyLetterCase)
 {
     const vindrel::test::ScratchFolder scratch("find_beside");
     const std::filesystem::path& folder = scratch.path();
     std::filesystem::create_directories(folder / "Bitmaps");
+    std::filesystem::create_directories(folder / "Flüge");
     std::ofstream(folder / "Panel.BMP") << "x";
     std::ofstream(folder / "Bitmaps/Radio.bmp") << "x";
+    std::ofstream(folder / "Flüge/Zürich.bmp") << "x";
     const std::pair<const char*, const char*> rows[] = {
         {"Panel.BMP", "Panel.BMP"},
         {"panel.bmp", "Panel.BMP"},
@@ -147,6 +151,9 @@ TEST(FindBeside, MatchesEachPartInAnyLetterCase)
         {"bitmaps\\radio.bmp", "Bitmaps/Radio.bmp"},
         {"Bitmaps/RADIO.BMP", "Bitmaps/Radio.bmp"},
         {".\\panel.bmp", "Panel.BMP"},
+        {"Fl\xFCge\\Z\xFCrich.bmp", "Flüge/Zürich.bmp"},
+        {"FL\xFCGE\\z\xFCRICH.BMP", "Flüge/Zürich.bmp"},  // the ASCII letters in another case
+        {"Fl\xC3\xBCge/Z\xC3\xBCrich.bmp", nullptr},      // UTF-8 reads as "FlÃ¼ge" in Windows-1252
         {"panel.bmp.bmp", nullptr},
         {"missing.bmp", nullptr},
         {"Bitmaps", nullptr},  // a folder is no bitmap

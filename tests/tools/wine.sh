@@ -1,0 +1,40 @@
+# Helpers for the tests that run vindrel-host.exe under Wine as a panel
+# maker's Windows runs it: paths as Windows writes them (winepath -w; Wine
+# would also take Unix paths, which Windows does not), the module and the
+# fonts beside the exe. Source it after setting `build` to the win32 build
+# folder; the caller's EXIT trap calls let_wine_go.
+#   windows_path FILE   the Windows path of a Linux path
+#   wine_host ARG ...   vindrel-host.exe with these arguments, at most a minute
+#   keep_wine_up        one wineserver, and Wine's own services, up until let_wine_go
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+# Wine reads its arguments in the Unix locale's encoding: UTF-8, whatever the caller's.
+export LC_ALL=C.UTF-8
+wine_keeper= wine_holder=
+
+windows_path() { winepath -w "$1"; }
+
+wine_host() { timeout 60 "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-host.sh" "$build" --as-given "$@"; }
+
+# Each wine call then finds a running wineserver and starts in about a tenth
+# of a second instead of a second: a Windows program reads a pipe whose one
+# writer is a sleep of ours, and ends when let_wine_go ends that sleep. (The
+# shell itself holds no end of it: the programs it starts, and the services
+# Wine starts from them, would keep the pipe open.)
+keep_wine_up() {
+  local pipe
+  pipe=$(mktemp -u)
+  mkfifo "$pipe"
+  timeout 600 wine cmd /q <"$pipe" >/dev/null 2>&1 &
+  wine_keeper=$!
+  timeout 600 sleep 600 >"$pipe" &
+  wine_holder=$!
+  rm -f "$pipe"
+}
+
+let_wine_go() {
+  [ -n "$wine_keeper" ] || return 0
+  kill "$wine_holder" 2>/dev/null
+  wait "$wine_holder" "$wine_keeper" 2>/dev/null
+  wine_keeper=
+}
