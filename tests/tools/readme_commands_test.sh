@@ -50,6 +50,8 @@ rows=(
   "png|build/linux/vindrel-host render --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --scenario docs/panel-window.scn --scale 2 --out build/panel-window.png"
   "png|build/linux/vindrel-host render --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --window 1 --out build/radio-stack.png"
   "run|build/linux/vindrel-host run tests/scenarios/panel_instances.scn"
+  "run|tools/wine-host.sh build/win32 check docs/panel.cfg.sample"
+  "png|tools/wine-host.sh build/win32 render --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --scenario docs/panel-window.scn --scale 2 --out build/panel-window-wine.png"
   "serve|build/linux/vindrel-host serve --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --port 0"
   "serve|build/linux/vindrel-host serve"
   "serve|build/linux/vindrel-host serve --port 0"
