@@ -33,7 +33,7 @@ std::filesystem::path font_folder()
 #if defined(VINDREL_FONT_DIR)
 constexpr const char* font_advice = "install fonts-dseg with tools/setup.sh";
 #else
-constexpr const char* font_advice = "they belong beside vindrel-host.exe, as the build and the package place them";
+constexpr const char* font_advice = "the fonts ship beside vindrel-host.exe: keep the package's files together";
 #endif
 
 // The digits fill this share of the box's height.

@@ -97,5 +97,18 @@ exe check "$missing" >/dev/null 2>"$root/missing.err" || status=$?
 [ "$(head -1 "$root/missing.err" | tr -d '\r')" = "vindrel-host: cannot open $missing: No such file or directory" ] ||
   fail "check of a missing file said: $(head -1 "$root/missing.err")"
 
+# The exe without its fonts: check needs none; render says where they belong.
+bare="$root/Nur das Programm"
+mkdir -p "$bare"
+cp "$build"/vindrel-host.exe "$build"/Vindrel.gau "$bare/"
+status=0
+timeout 60 wine "$bare/vindrel-host.exe" check "$panel_cfg" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "check without the fonts exited $status"
+status=0
+timeout 60 wine "$bare/vindrel-host.exe" render --out "$(windows_path "$bare/x.png")" 2>"$root/bare.err" || status=$?
+[ "$status" -eq 1 ] || fail "render without the fonts exited $status, not 1"
+[ "$(head -1 "$root/bare.err" | tr -d '\r')" = "vindrel-host: cannot open the segment font $(windows_path "$bare")\DSEG7Classic-Bold.ttf; the fonts ship beside vindrel-host.exe: keep the package's files together" ] ||
+  fail "render without the fonts said: $(head -1 "$root/bare.err")"
+
 [ "$failures" -eq 0 ] && echo "windows_paths_test: drive letters, backslashes and names outside ASCII all held"
 exit "$failures"
