@@ -118,6 +118,11 @@ std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, cons
                                             std::string& error)
 {
     const std::string pe_file = pe_source(module_file, resources);
+    // The Windows host names no resource folder: its module holds the bitmaps.
+    if (pe_file.empty() && resources.empty()) {
+        error = "cannot read the bitmaps of " + module_file + ": it is no PE module file that can be read";
+        return std::nullopt;
+    }
     return pe_file.empty() ? script_bitmaps(resources, error) : pe_bitmaps(pe_file, error);
 }
 

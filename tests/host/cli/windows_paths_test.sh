@@ -110,5 +110,24 @@ timeout 60 wine "$bare/vindrel-host.exe" render --out "$(windows_path "$bare/x.p
 [ "$(head -1 "$root/bare.err" | tr -d '\r')" = "vindrel-host: cannot open the segment font $(windows_path "$bare")\DSEG7Classic-Bold.ttf; the fonts ship beside vindrel-host.exe: keep the package's files together" ] ||
   fail "render without the fonts said: $(head -1 "$root/bare.err")"
 
+# The exe without its module: each command names the file it looked for.
+alone="$root/Ohne Modul"
+mkdir -p "$alone"
+cp "$build"/vindrel-host.exe "$build"/*.ttf "$alone/"
+#   exit status | the first line it says | arguments (^ between)
+cases=(
+  "2|vindrel-host: cannot load module $(windows_path "$alone")\Vindrel.gau (error 126)|check^$panel_cfg"
+  "1|vindrel-host: cannot read the bitmaps of $(windows_path "$alone")\Vindrel.gau: it is no PE module file that can be read|render^--out^$(windows_path "$alone")\x.png"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r want said command <<<"$row"
+  IFS='^' read -r -a argv <<<"$command"
+  command=${command//^/ }
+  status=0
+  timeout 60 wine "$alone/vindrel-host.exe" "${argv[@]}" >/dev/null 2>"$root/alone.err" || status=$?
+  [ "$status" -eq "$want" ] || fail "$command without the module exited $status, not $want"
+  [ "$(head -1 "$root/alone.err" | tr -d '\r')" = "$said" ] || fail "$command without the module said: $(head -1 "$root/alone.err")"
+done
+
 [ "$failures" -eq 0 ] && echo "windows_paths_test: drive letters, backslashes and names outside ASCII all held"
 exit "$failures"
