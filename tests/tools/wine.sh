@@ -4,6 +4,8 @@
 # fonts beside the exe. Source it after setting `build` to the win32 build
 # folder; the caller's EXIT trap calls let_wine_go.
 #   windows_path FILE   the Windows path of a Linux path
+#   windows_paths FILE ...  the same for many in one Wine call (each costs a tenth
+#                       of a second), into the array windows_of[FILE]
 #   wine_host ARG ...   vindrel-host.exe with these arguments, at most a minute
 #   keep_wine_up        one wineserver, and Wine's own services, up until let_wine_go
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -13,6 +15,15 @@ export LC_ALL=C.UTF-8
 wine_keeper= wine_holder=
 
 windows_path() { winepath -w "$1"; }
+
+declare -A windows_of
+windows_paths() {
+  local converted=() i
+  mapfile -t converted < <(winepath -w "$@")
+  for ((i = 0; i < $#; ++i)); do
+    windows_of[${@:i+1:1}]=${converted[i]}
+  done
+}
 
 wine_host() { timeout 60 "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-host.sh" "$build" --as-given "$@"; }
 

@@ -26,8 +26,10 @@ two=$fixtures/two_windows/panel.cfg
 mapfile -t panels < <(find "$fixtures" -name '*.cfg' | sort)
 [ ${#panels[@]} -gt 0 ] || { echo "FAILED: no panel fixtures in $fixtures" >&2; exit 1; }
 linux_module=$(cd "$(dirname "$host")" && pwd)/Vindrel.so
-windows_module=$(windows_path "$build/Vindrel.gau")
-windows_out=$(windows_path "$work/windows.png")
+# Every path a case names, turned into its Windows path at once.
+windows_paths "$build/Vindrel.gau" "$work/windows.png" "${panels[@]}" docs/lively.scn docs/off.scn docs/panel-window.scn
+windows_module=${windows_of[$build/Vindrel.gau]}
+windows_out=${windows_of[$work/windows.png]}
 
 # A stream's text with the paths aside (each FROM|TO pair's FROM replaced as
 # it is written) and CR LF read as LF.
@@ -49,7 +51,7 @@ both() {
   local linux_args=() windows_args=() pairs=("$linux_module|MODULE" "$windows_module|MODULE") arg path
   for arg in "$@"; do
     if [ "${arg:0:1}" = @ ]; then
-      path=$(windows_path "${arg:1}")
+      path=${windows_of[${arg:1}]:-$(windows_path "${arg:1}")}
       linux_args+=("${arg:1}") windows_args+=("$path") pairs+=("${arg:1}|FILE" "$path|FILE")
     else
       linux_args+=("$arg") windows_args+=("$arg")
