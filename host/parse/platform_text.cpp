@@ -5,9 +5,10 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <iostream>
+#include <streambuf>
 #else
 #include <unistd.h>
 #endif
@@ -40,17 +41,85 @@ std::wstring wide_from_utf8(std::string_view text)
     return wide;
 }
 
-UINT console_output_code_page = 0;  // to give back at exit; 0 while unchanged
+// A stream's text for a console, written as UTF-16 (WriteConsoleW), so that
+// every name shows whatever the console's code page: the C runtime's own
+// writes take the bytes in the ANSI code page. Whole lines go out as they
+// end, the rest at each flush; a UTF-8 sequence cut by a flush waits for its
+// end. For as long as it lives it is the stream's buffer, and it flushes and
+// gives the stream its own back at exit.
+class ConsoleText : public std::streambuf {
+public:
+    ConsoleText(std::ostream& stream, HANDLE console) : stream_(stream), console_(console)
+    {
+        own_ = stream_.rdbuf(this);
+    }
+    ConsoleText(const ConsoleText&) = delete;
+    ConsoleText& operator=(const ConsoleText&) = delete;
+    ~ConsoleText() override
+    {
+        write_whole();
+        stream_.rdbuf(own_);
+    }
 
-void restore_console_code_page()
-{
-    SetConsoleOutputCP(console_output_code_page);
-}
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        pending_ += traits_type::to_char_type(c);
+        if (c == '\n')
+            write_whole();
+        return c;
+    }
 
-bool is_console(DWORD which)
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        const std::string_view added(text, static_cast<std::size_t>(count));
+        pending_ += added;
+        if (added.find('\n') != std::string_view::npos)
+            write_whole();
+        return count;
+    }
+
+    int sync() override
+    {
+        write_whole();
+        return 0;
+    }
+
+private:
+    void write_whole()
+    {
+        // Up to the last byte that does not leave a sequence unfinished.
+        std::size_t end = pending_.size();
+        for (std::size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
+            const auto byte = static_cast<unsigned char>(pending_[pending_.size() - back]);
+            if ((byte & 0xC0) == 0x80)
+                continue;  // a continuation byte: look further back for its lead
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            if (length > back)
+                end = pending_.size() - back;
+            break;
+        }
+        const std::wstring wide = wide_from_utf8(std::string_view(pending_).substr(0, end));
+        DWORD written = 0;
+        if (!wide.empty())
+            WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        pending_.erase(0, end);
+    }
+
+    std::ostream& stream_;
+    HANDLE console_;
+    std::streambuf* own_ = nullptr;
+    std::string pending_;
+};
+
+// A console behind the standard handle, or null.
+HANDLE console_of(DWORD which)
 {
+    const HANDLE handle = GetStdHandle(which);
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
 }  // namespace
@@ -91,11 +160,12 @@ std::filesystem::path program_folder()
 
 void set_up_standard_streams()
 {
-    if (console_output_code_page == 0 && (is_console(STD_OUTPUT_HANDLE) || is_console(STD_ERROR_HANDLE)) &&
-        GetConsoleOutputCP() != CP_UTF8) {
-        console_output_code_page = GetConsoleOutputCP();
-        if (SetConsoleOutputCP(CP_UTF8))
-            std::atexit(restore_console_code_page);
+    // Made once, and gone at exit before the streams' last flush.
+    if (const HANDLE console = console_of(STD_OUTPUT_HANDLE)) {
+        static ConsoleText out(std::cout, console);
+    }
+    if (const HANDLE console = console_of(STD_ERROR_HANDLE)) {
+        static ConsoleText err(std::cerr, console);
     }
 }
 

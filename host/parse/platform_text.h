@@ -26,9 +26,10 @@ std::string utf8_of(const std::filesystem::path& path);
 // The folder of the running program's file; "." where it cannot be told.
 std::filesystem::path program_folder();
 
-// Standard output and error as the platform shows text: on Windows a console
-// shows UTF-8 for as long as the program runs, and both streams end their
-// lines with CRLF, as Windows programs do.
+// Standard output and error as the platform shows text. On Windows, a stream
+// that is a console is written in UTF-16, so that it shows every name in any
+// code page; one that is a file or a pipe gets the UTF-8 text with CRLF line
+// ends, as Windows programs write.
 void set_up_standard_streams();
 // Standard output's bytes as written instead, LF and all: data such as a
 // JSON Lines trace, the same bytes as the Linux build's.

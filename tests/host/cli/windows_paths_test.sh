@@ -11,7 +11,7 @@ host=$1 build=$(cd "$2" && pwd) source=$3
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 . "$source/tests/tools/wine.sh"
-for tool in wine winepath; do
+for tool in wine winepath script perl; do
   command -v $tool >/dev/null || { echo "FAILED: $tool is missing (run tools/setup.sh)" >&2; exit 1; }
 done
 # On the Windows drive C: of the prefix, as a panel maker's folders are.
@@ -96,6 +96,15 @@ exe check "$missing" >/dev/null 2>"$root/missing.err" || status=$?
 [ "$status" -eq 2 ] || fail "check of a missing file exited $status, not 2"
 [ "$(head -1 "$root/missing.err" | tr -d '\r')" = "vindrel-host: cannot open $missing: No such file or directory" ] ||
   fail "check of a missing file said: $(head -1 "$root/missing.err")"
+
+# The same in a console (a terminal, which Wine makes one): the name shows as
+# it is, which bytes of UTF-8 through the C runtime would not.
+command=$(printf '%q ' timeout 60 wine "$programs/vindrel-host.exe" check "$missing")
+timeout 90 script -qec "stty cols 500; $command" /dev/null </dev/null >"$root/console" 2>&1
+# The terminal's text: a move of N columns forward as N spaces, other escapes dropped.
+shown=$(perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g; s/\e\][^\a]*\a//g' "$root/console" | tr -d '\r')
+grep -qF "vindrel-host: cannot open $missing: No such file or directory" <<<"$shown" ||
+  fail "check of a missing file showed in a console: $shown"
 
 # The exe without its fonts: check needs none; render says where they belong.
 bare="$root/Nur das Programm"
