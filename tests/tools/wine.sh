@@ -27,11 +27,12 @@ windows_paths() {
 
 wine_host() { timeout 60 "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-host.sh" "$build" --as-given "$@"; }
 
-# Each wine call then finds a running wineserver and starts in about a tenth
-# of a second instead of a second: a Windows program reads a pipe whose one
-# writer is a sleep of ours, and ends when let_wine_go ends that sleep. (The
-# shell itself holds no end of it: the programs it starts, and the services
-# Wine starts from them, would keep the pipe open.)
+# Wine lets its server go a second or so after the last program ends; a
+# call after a longer pause (a slow step, a loaded machine) then starts it
+# and its services again, about 0.7 s against 0.05 s. Here a Windows program
+# reads a pipe whose one writer is a sleep of ours, and ends when let_wine_go
+# ends that sleep. (The shell itself holds no end of it: the programs it
+# starts, and the services Wine starts from them, would keep the pipe open.)
 keep_wine_up() {
   local pipe
   pipe=$(mktemp -u)
