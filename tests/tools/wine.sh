@@ -12,7 +12,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 # Wine reads its arguments in the Unix locale's encoding: UTF-8, whatever the caller's.
 export LC_ALL=C.UTF-8
-wine_keeper= wine_holder=
+wine_keeper= wine_holder= wine_pipe_folder=
 
 windows_path() { winepath -w "$1"; }
 
@@ -34,19 +34,29 @@ wine_host() { timeout 60 "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-host.s
 # ends that sleep. (The shell itself holds no end of it: the programs it
 # starts, and the services Wine starts from them, would keep the pipe open.)
 keep_wine_up() {
-  local pipe
-  pipe=$(mktemp -u)
-  mkfifo "$pipe"
-  timeout 600 wine cmd /q <"$pipe" >/dev/null 2>&1 &
+  # The pipe stays until let_wine_go: a background end opening it after it
+  # was removed would make a plain file instead and leave the other waiting.
+  wine_pipe_folder=$(mktemp -d)
+  mkfifo "$wine_pipe_folder/pipe"
+  timeout 600 wine cmd /q <"$wine_pipe_folder/pipe" >/dev/null 2>&1 &
   wine_keeper=$!
-  timeout 600 sleep 600 >"$pipe" &
+  timeout 600 sleep 600 >"$wine_pipe_folder/pipe" &
   wine_holder=$!
-  rm -f "$pipe"
 }
 
 let_wine_go() {
   [ -n "$wine_keeper" ] || return 0
   kill "$wine_holder" 2>/dev/null
-  wait "$wine_holder" "$wine_keeper" 2>/dev/null
+  wait "$wine_holder" 2>/dev/null
+  # The keeper ends at the end of its input; a keeper still opening the
+  # pipe (the holder ended first) is ended.
+  local waited=0
+  while kill -0 "$wine_keeper" 2>/dev/null && [ $waited -lt 50 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill "$wine_keeper" 2>/dev/null
+  wait "$wine_keeper" 2>/dev/null
+  rm -rf "$wine_pipe_folder"
   wine_keeper=
 }
