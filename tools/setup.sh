@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   libgtest-dev libbenchmark-dev valgrind clang libclang-rt-14-dev llvm clang-format
   libfreetype-dev libpng-dev libstb-dev fonts-dseg
-  libcpp-httplib-dev
+  libboost1.74-dev
   locales
   file curl
 )

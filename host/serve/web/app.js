@@ -12,7 +12,7 @@ const narrowWidthPx = 760; // below this the side panel goes under the stack
 // What the page knows, open to the browser tests.
 const vindrel = (window.vindrel = {
   map: null, state: null, frames: 0, updates: 0, shownCycle: -1, played: [], ready: false,
-  page: 0, instance: null, connected: false, attempts: 0, restarts: 0, scale: 0, zoom: 1,
+  page: 0, token: null, instance: null, connected: false, attempts: 0, restarts: 0, scale: 0, zoom: 1,
   layouts: 0, panelFile: null,
 });
 
@@ -139,7 +139,7 @@ function press(rect, event) {
   release();
   const button = rectButton(rect);
   const p = gaugePoint(rect, event);
-  const page = vindrel.page;
+  const page = vindrel.token;
   inOrder(() => post("/press", { gauge: rect.gauge, x: p.x, y: p.y, page }));
   button.classList.add("pressed");
   held = { rect, button, renew: null };
@@ -155,7 +155,7 @@ function release() {
   clearInterval(held.renew);
   held.button.classList.remove("pressed");
   held = null;
-  const page = vindrel.page;
+  const page = vindrel.token;
   inOrder(() => post("/release", { page }));
 }
 
@@ -210,7 +210,7 @@ function setupInput() {
   });
   // Closing or leaving the page: the release goes out even as the page goes.
   window.addEventListener("pagehide", () => {
-    if (held) navigator.sendBeacon("/release?page=" + vindrel.page);
+    if (held) navigator.sendBeacon("/release?page=" + vindrel.token);
     held = null;
   });
 }
@@ -239,6 +239,7 @@ function connect() {
     }
     vindrel.instance = hello.instance;
     vindrel.page = hello.page;
+    vindrel.token = hello.token; // what claims this page's holds; the number is public
     vindrel.connected = true;
     vindrel.attempts = 0;
     bitmaps.clear();
