@@ -45,10 +45,11 @@ namespace {
 // How often the bounds are looked at; each bound is kept to within this.
 constexpr auto sweep_every = std::chrono::milliseconds(100);
 // After an answer that ends a connection, what the client still sends is
-// read and dropped for a while, so the close does not reset the connection
-// before the client has read the answer.
+// read and dropped, up to linger_bytes, and then left unread until the
+// client closes or linger_limit passes: a close with unread bytes resets the
+// connection, and a reset can cost the client the answer it has not read yet.
 constexpr auto linger_limit = std::chrono::seconds(1);
-constexpr std::size_t linger_bytes = 256 * 1024;
+constexpr std::size_t linger_bytes = 64 * 1024;
 // A handler answers at once but for a frame, which waits for its render.
 constexpr auto handling_limit = std::chrono::seconds(30);
 constexpr std::size_t first_read_bytes = 1024;
@@ -375,7 +376,7 @@ private:
     }
 
     // The answer is out; what the client still sends is dropped until it
-    // closes, or for linger_limit, or up to linger_bytes.
+    // closes, for linger_limit at most; past linger_bytes it is no longer read.
     void linger()
     {
         ErrorCode ignored;
@@ -393,9 +394,12 @@ private:
                                     if (self->phase_ != Phase::lingering)
                                         return;
                                     self->lingered_ += bytes;
-                                    if (error || self->lingered_ > linger_bytes)
+                                    if (error)
                                         return self->close();
-                                    self->drain();
+                                    if (self->lingered_ <= linger_bytes)
+                                        self->drain();
+                                    else  // no read holds it now: kept until the sweep ends it
+                                        self->handling_self_ = self;
                                 });
     }
 
@@ -445,9 +449,9 @@ private:
     std::string message_;
     std::array<char, 512> scratch_{};
     std::size_t lingered_ = 0;
-    // While a handler has the request: the reply holds only a weak pointer,
-    // so that a reply kept past the server's end (a frame waiting for its
-    // render) keeps nothing of it alive.
+    // While a handler has the request (the reply holds only a weak pointer,
+    // so that a reply kept past the server's end, a frame waiting for its
+    // render, keeps nothing of it alive), and while it lingers unread.
     std::shared_ptr<Connection> handling_self_;
 };
 
