@@ -484,7 +484,7 @@ const Route routes[] = {
     {Method::get,  sound_path,      no_parameters,      Needs::any,          sound},
     {Method::post, "/press",        press_parameters,   Needs::all,          press,     "press",   "", release_parameters},
     {Method::post, "/release",      release_parameters, Needs::any,          release},
-    {Method::post, "/hold",         release_parameters, Needs::all,          hold,      "hold"},
+    {Method::post, "/hold",         release_parameters, Needs::any,          hold},
     {Method::post, "/control",      control_parameters, Needs::one_at_least, control,   "control"},
     {Method::post, "/step",         step_parameters,    Needs::any,          step},
     {Method::post, "/reset",        no_parameters,      Needs::any,          reset},

@@ -182,7 +182,9 @@ async function measure(host) {
     for (let i = 0; i < pages; i++) clients.push(pushes ? eventClient(port) : frameClient(base, () => running));
     await sleep(1500);
     await postTo(base + "press?gauge=NavCom1&x=110&y=56");
-    const renew = setInterval(() => postTo(base + "hold?page=0"), 150);
+    // A script's hold: renewed with no page on hosts whose pages claim holds
+    // with tokens, as page 0 on the hosts before them (each refuses the other form).
+    const renew = setInterval(() => Promise.all([postTo(base + "hold"), postTo(base + "hold?page=0")]), 150);
     await sleep(1500);
     const received0 = clients.map((c) => c.frames);
     const c0 = (await getJson(base + "state")).cycle;
@@ -190,7 +192,6 @@ async function measure(host) {
     const c1 = (await getJson(base + "state")).cycle;
     const received = clients.map((c, i) => (c.frames - received0[i]) / (c1 - c0));
     clearInterval(renew);
-    await postTo(base + "release?page=0");
     await postTo(base + "release");
     running = false;
     for (const c of clients) c.stop();

@@ -70,6 +70,7 @@ const good = [
   ["the icon", () => get("/favicon.ico"), 200],
   ["a bodiless step", () => bodiless("/step?count=5"), 200],
   ["a bodiless release", () => bodiless("/release"), 200],
+  ["a script's hold renewed (no page)", () => post("/hold"), 200],
   ["a step with its count in a form body", () => form("/step", "count=2"), 200],
 ];
 
@@ -100,7 +101,6 @@ const bad = [
   ["a form body with an unknown parameter", () => form("/step", "file=/etc/passwd"), "no such parameter"],
   ["the page at a scale too large", () => get("/?scale=9"), "scale out of range"],
   ["the page with an unknown parameter", () => get("/?file=x"), "no such parameter"],
-  ["a hold with no page", () => post("/hold"), "hold takes page"],
   ["a hold by a page number, not its token", () => post("/hold?page=1"), "only a token claims a page"],
   ["a press by a token never issued", () => post("/press?gauge=NavCom1&x=25&y=82&page=0123456789abcdef"), "not a page's token"],
   ["a release by a token never issued", () => post("/release?page=guess"), "not a page's token"],
