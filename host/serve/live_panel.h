@@ -90,7 +90,7 @@ struct Tile {
 
 class PanelFileSource;
 
-// What one page has been sent, kept by the thread that pushes to it.
+// What one page has been sent, kept by whoever pushes to it (one at a time).
 struct PageView {
     PageId page = 0;
     int scale = 0;

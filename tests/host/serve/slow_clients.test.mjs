@@ -40,6 +40,8 @@ test("slow and idle connections starve no fresh client and no page", async () =>
     await sleep(1500);
     // The promised pages open while the crowd is there.
     pages = await Promise.all(Array.from({ length: promisedPages }, () => openStream(port, { timeoutMs: answerWithinMs })));
+    figures.pagesGreeted = pages.filter((p) => p.status === 200).length;
+    figures.pageHelloMs = Math.max(...pages.map((p) => p.ms));
     const openedAt = elapsed();
     let closedOne = false;
     while (elapsed() < attackMs) {
@@ -62,8 +64,6 @@ test("slow and idle connections starve no fresh client and no page", async () =>
     figures.open = { slow: slow.open(), idle: idle.open(), opened: slow.counts.opened + idle.counts.opened };
     const seconds = (elapsed() - openedAt) / 1000;
     figures.pageUpdates = pages.map((p) => p.updates);
-    figures.pagesOpened = pages.length + 1;
-    figures.pageHelloMs = Math.max(...pages.map((p) => p.ms));
     figures.minimumUpdates = Math.floor(seconds) - 1;
   } finally {
     slow.stop();
@@ -81,7 +81,7 @@ test("slow and idle connections starve no fresh client and no page", async () =>
       `fresh /state under ${attackers.slow} slow and ${attackers.idle} idle connections: ` +
         `${answered.length} of ${probes.length} answered within ${answerWithinMs} ms, ` +
         `median ${median(ms).toFixed(1)} ms, slowest ${Math.max(...ms, 0).toFixed(1)} ms`,
-      `${figures.pagesOpened} pages opened under the crowd, slowest hello ${figures.pageHelloMs?.toFixed(1)} ms; ` +
+      `${figures.pagesGreeted} of ${promisedPages} pages greeted under the crowd, slowest hello ${figures.pageHelloMs?.toFixed(1)} ms; ` +
         `fresh page streams: ${streamProbes.filter((p) => p.status === 200).length} of ${streamProbes.length} greeted, ` +
         `slowest ${Math.max(...streamProbes.map((p) => p.ms), 0).toFixed(1)} ms`,
       `updates per page in the attack: least ${Math.min(...(figures.pageUpdates ?? [0]))}`,
@@ -93,7 +93,7 @@ test("slow and idle connections starve no fresh client and no page", async () =>
   );
 
   assert.equal(answered.length, probes.length, "every fresh /state answered within a second");
-  for (const page of pages) assert.equal(page.status, 200, "every promised page opened within a second");
+  assert.equal(figures.pagesGreeted, promisedPages, "every promised page opened within a second");
   assert.ok(figures.pageUpdates.every((n) => n >= figures.minimumUpdates),
     `each page got at least one update a second: ${figures.pageUpdates}`);
   assert.ok(streamProbes.length > 0 && streamProbes.every((p) => p.status === 200),
