@@ -8,8 +8,8 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <charconv>
 #include <csignal>
-#include <cstdio>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -185,9 +185,10 @@ public:
             return close();
         if (step == StreamStep::nothing)
             return;
+        // A chunk: its size in hex, the message, a line end.
         char size[20];
-        std::snprintf(size, sizeof size, "%zx\r\n", message_.size());
-        out_head_ = size;
+        const auto end = std::to_chars(size, size + sizeof size, message_.size(), 16).ptr;
+        out_head_.assign(size, end).append("\r\n");
         message_ += "\r\n";
         write_stream();
     }

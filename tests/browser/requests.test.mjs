@@ -165,6 +165,14 @@ function rawHead(bytes, timeoutMs = 3000) {
   });
 }
 
+// curl asks before it sends a larger body: the server says go on, then answers.
+test("a body announced with Expect: 100-continue is asked for, then answered", async () => {
+  const body = "count=2";
+  const answer = await rawHead("POST /step HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n" +
+    `Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ${body.length}\r\n\r\n${body}`);
+  assert.match(answer.text, /^HTTP\/1\.1 100 Continue\r\n\r\nHTTP\/1\.1 200 /, answer.text.slice(0, 200));
+});
+
 test("a HEAD is its GET's head, without the body", async () => {
   const get = await rawHead("GET /app.js HTTP/1.1\r\nHost: x\r\n\r\n");
   const head = await rawHead("HEAD /app.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");

@@ -100,3 +100,23 @@ test("slow and idle connections starve no fresh client and no page", async () =>
     "a fresh page's stream greeted within a second");
   assert.ok(figures.after.fds <= figures.before.fds + 4, "the crowd's descriptors are closed after it leaves");
 });
+
+// Past the cap on open connections a new one takes the place of the one
+// idle longest, so a crowd larger than the cap still leaves room.
+test("a crowd past the connection cap still leaves room for a fresh client", async () => {
+  const pid = server.child.pid;
+  const cap = 512;
+  const idle = crowd(port, cap + 88, { slow: false });
+  try {
+    await sleep(1500);
+    const during = usage(pid);
+    const probes = [];
+    for (let i = 0; i < 5; i++) probes.push(await fresh(port, getRequest("/state"), answerWithinMs));
+    console.log(`${cap + 88} idle connections: fresh /state ${probes.filter((p) => p.status === 200).length} of 5, ` +
+      `slowest ${Math.max(...probes.map((p) => p.ms)).toFixed(1)} ms; ${describe("server during", during)}`);
+    assert.ok(probes.every((p) => p.status === 200), "every fresh /state answered within a second");
+    assert.ok(during.fds <= cap + 16, `the server holds at most its cap of connections: ${during.fds} fds`);
+  } finally {
+    idle.stop();
+  }
+});
