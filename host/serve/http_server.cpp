@@ -181,8 +181,13 @@ public:
         if (phase_ != Phase::streaming)
             return;
         const StreamStep step = source_.next(message_);
-        if (step == StreamStep::ended)
-            return close();
+        if (step == StreamStep::ended) {
+            // The last chunk, so the client sees the stream end rather than break off.
+            out_head_ = "0\r\n\r\n";
+            message_.clear();
+            stream_ended_ = true;
+            return write_stream();
+        }
         if (step == StreamStep::nothing)
             return;
         // A chunk: its size in hex, the message, a line end.
@@ -378,43 +383,63 @@ private:
 
     // The answer is out; what the client still sends is dropped until it
     // closes, for linger_limit at most; past linger_bytes it is no longer read.
-    void linger()
+    // A stream's own read, pending still, drains as soon as the phase is lingering.
+    void linger(bool read_pending = false)
     {
         ErrorCode ignored;
         socket_.shutdown(tcp::socket::shutdown_send, ignored);
         phase_ = Phase::lingering;
         since_ = Clock::now();
         lingered_ = 0;
-        drain();
+        if (!read_pending)
+            drain();
     }
 
     void drain()
     {
-        socket_.async_read_some(asio::buffer(scratch_),
-                                [self = shared_from_this()](ErrorCode error, std::size_t bytes) {
-                                    if (self->phase_ != Phase::lingering)
-                                        return;
-                                    self->lingered_ += bytes;
-                                    if (error)
-                                        return self->close();
-                                    if (self->lingered_ <= linger_bytes)
-                                        self->drain();
-                                    else  // no read holds it now: kept until the sweep ends it
-                                        self->handling_self_ = self;
-                                });
+        socket_.async_read_some(
+            asio::buffer(scratch_),
+            [self = shared_from_this()](ErrorCode error, std::size_t bytes) { self->drained(error, bytes); });
+    }
+
+    void drained(const ErrorCode& error, std::size_t bytes)
+    {
+        if (phase_ != Phase::lingering)
+            return;
+        lingered_ += bytes;
+        if (error)
+            return close();
+        if (lingered_ <= linger_bytes)
+            drain();
+        else  // no read holds it now: kept until the sweep ends it
+            handling_self_ = shared_from_this();
+    }
+
+    // After the last chunk: the source is told, and the connection closes as after any last answer.
+    void end_stream()
+    {
+        if (source_.closed) {
+            const auto closed = std::move(source_.closed);
+            source_ = {};
+            closed();
+        }
+        linger(true);
     }
 
     // A pending read on a stream notices its client leaving at once; what the
     // client sends on it is dropped.
     void watch_stream()
     {
-        socket_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](ErrorCode error, std::size_t) {
-            if (self->phase_ != Phase::streaming && self->phase_ != Phase::stream_writing)
-                return;
-            if (error)
-                return self->close();
-            self->watch_stream();
-        });
+        socket_.async_read_some(asio::buffer(scratch_),
+                                [self = shared_from_this()](ErrorCode error, std::size_t bytes) {
+                                    if (self->phase_ == Phase::lingering)
+                                        return self->drained(error, bytes);
+                                    if (self->phase_ != Phase::streaming && self->phase_ != Phase::stream_writing)
+                                        return;
+                                    if (error)
+                                        return self->close();
+                                    self->watch_stream();
+                                });
     }
 
     void write_stream()
@@ -427,6 +452,8 @@ private:
                 return;
             if (error)
                 return self->close();
+            if (self->stream_ended_)
+                return self->end_stream();
             self->phase_ = Phase::streaming;
             self->since_ = Clock::now();
             self->pump();  // whatever was published while this message went out
@@ -450,6 +477,7 @@ private:
     std::string message_;
     std::array<char, 512> scratch_{};
     std::size_t lingered_ = 0;
+    bool stream_ended_ = false;
     // While a handler has the request (the reply holds only a weak pointer,
     // so that a reply kept past the server's end, a frame waiting for its
     // render, keeps nothing of it alive), and while it lingers unread.

@@ -3,8 +3,8 @@
 # posix-thread mingw (the win32-thread one has no <thread>), every warning an
 # error; its event loop linked alone, statically, into a smoke program whose
 # imports must be Windows' own DLLs; and, given a Wine prefix, that program
-# run under Wine: it answers, a second one on its port is refused, and
-# Ctrl-C stops it.
+# run under Wine: it answers, streams, a second one on its port is refused,
+# and Ctrl-C stops it.
 # Usage: win32_compile.sh SOURCE_DIR OUT_DIR [WINEPREFIX]
 set -euo pipefail
 src=$1 out=$2 prefix=${3:-}
@@ -60,6 +60,9 @@ done
 [ -n "$port" ] || fail "the smoke program did not listen within 10 s: $(cat "$log")"
 answer=$(curl -sS --max-time 5 "http://127.0.0.1:$port/ping") || fail "no answer under Wine"
 [ "$answer" = pong ] || fail "answered '$answer'"
+counts=$(curl -sS --max-time 5 "http://127.0.0.1:$port/count" | tr -d '\r' | grep -c '^data: [123]$') ||
+  fail "no event stream under Wine"
+[ "$counts" = 3 ] || fail "the event stream sent $counts of its 3 messages"
 status=$(curl -sS --max-time 5 -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$port/ping")
 [ "$status" = 405 ] || fail "a POST to /ping answered $status, not 405"
 if timeout 20 wine "$smoke" "$port" >"$second" 2>&1; then
@@ -73,4 +76,4 @@ stop_ms=$((($(date +%s%N) - start) / 1000000))
 kill -0 "$pid" 2>/dev/null && fail "Ctrl-C did not stop it within 1 s"
 wait "$pid" || fail "it stopped with status $?"
 grep -q "smoke: stopped" "$log" || fail "it did not stop cleanly: $(cat "$log")"
-echo "under Wine: answered on port $port, a second server refused, Ctrl-C stopped it in $stop_ms ms"
+echo "under Wine: answered and streamed on port $port, a second server refused, Ctrl-C stopped it in $stop_ms ms"
