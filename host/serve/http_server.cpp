@@ -100,6 +100,7 @@ struct ServerCore {
     asio::steady_timer retry{io};
     std::atomic<bool> wake_posted{false};
     bool stopping = false;
+    bool sweeping = false;  // only while a connection is open: an idle server sleeps
 
     bool crowded() const { return connections.size() > crowded_connections; }
     void accept();
@@ -552,10 +553,13 @@ void ServerCore::admit(tcp::socket socket)
         longest->close();
     }
     std::make_shared<Connection>(*this, std::move(socket))->start();
+    if (!sweeping)
+        sweep();
 }
 
 void ServerCore::sweep()
 {
+    sweeping = true;
     sweeper.expires_after(sweep_every);
     sweeper.async_wait([this](ErrorCode error) {
         if (error || stopping)
@@ -569,7 +573,10 @@ void ServerCore::sweep()
         }
         for (Connection* connection : overdue)
             connection->close();
-        sweep();
+        if (connections.empty())
+            sweeping = false;
+        else
+            sweep();
     });
 }
 
@@ -669,7 +676,6 @@ void HttpServer::run()
             core.stop_now();
     });
     core.accept();
-    core.sweep();
     core.io.run();
 }
 
