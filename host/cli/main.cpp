@@ -219,10 +219,15 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
         runner.read_panels_with(panel_reader(host, file));
         ScenarioError bad;
         const bool ok = runner.run_text(text, bad);
+        runner.finish();
         std::cout.flush();
+        // The load before the first line and the unload after the last have no line.
         for (const ScenarioBreach& breach : runner.breaches()) {
-            std::cerr << file << ":" << breach.line << ": the module broke the host contract: " << breach.description
-                      << " (" << breach.count << (breach.count == 1 ? " time)\n" : " times)\n");
+            std::cerr << file;
+            if (breach.line != 0)
+                std::cerr << ":" << breach.line;
+            std::cerr << ": the module broke the host contract: " << breach.message << " (" << breach.count
+                      << (breach.count == 1 ? " time)\n" : " times)\n");
         }
         if (!ok) {
             std::cerr << file << ":" << bad.line << ": " << bad.reason << "\n";

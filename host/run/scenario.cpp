@@ -164,10 +164,25 @@ std::string command_form(const ScenarioCommand& command)
 ScenarioRunner::ScenarioRunner(std::unique_ptr<Panel> panel, PanelLoader reload, std::ostream& trace)
     : panel_(std::move(panel)), reload_(std::move(reload)), trace_(trace)
 {
+    flush_trace();
+    note_breaches();
+}
+
+void ScenarioRunner::finish()
+{
+    if (panel_ == nullptr)
+        return;
+    line_ = 0;
+    panel_->unload();
+    flush_trace();
+    note_breaches();
+    panel_.reset();
 }
 
 void ScenarioRunner::flush_trace()
 {
+    if (panel_ == nullptr)
+        return;
     const std::vector<TraceEntry> entries = panel_->take_trace();
     for (const TraceEntry& entry : entries)
         trace_ << to_json_line(entry) << '\n';
@@ -180,10 +195,10 @@ void ScenarioRunner::note_breaches()
     if (panel_ == nullptr)
         return;
     const ContractBreaches& now = panel_->breaches();
-    for (const BreachKind& kind : breach_kinds) {
-        const int more = now.*kind.count - noted_.*kind.count;
+    for (std::size_t slot = 0; slot < breach_slots; ++slot) {
+        const int more = now.counts[slot] - noted_.counts[slot];
         if (more > 0)
-            breaches_.push_back({line_, kind.description, more});
+            breaches_.push_back({line_, breach_message(slot), more});
     }
     noted_ = now;
 }
@@ -378,6 +393,8 @@ bool ScenarioRunner::reload(Arguments, std::string& reason)
         reason = "this run cannot reload the module";
         return false;
     }
+    // Module deinit's trace and breaches belong to this line, before the new load's.
+    panel_->unload();
     flush_trace();
     note_breaches();
     panel_.reset();

@@ -33,10 +33,11 @@ struct ScenarioError {
     std::string reason;
 };
 
-// The module broke its contract with the host `count` times while a line ran.
+// The module broke its contract with the host `count` times while a line ran;
+// line 0 is the load before the first line or the unload after the last.
 struct ScenarioBreach {
     int line = 0;
-    const char* description = "";
+    std::string message;
     int count = 0;
 };
 
@@ -72,6 +73,7 @@ public:
     using PanelReader = std::function<bool(const std::string& file, int window, const std::vector<std::string>& gauges,
                                            std::vector<std::string>& placed, std::string& error)>;
 
+    // Traces at once what the panel's module init did, and counts its breaches under line 0.
     ScenarioRunner(std::unique_ptr<Panel> panel, PanelLoader reload, std::ostream& trace);
 
     // Runs one line; the trace of what it did goes out before it returns.
@@ -81,8 +83,13 @@ public:
     // Runs a whole text, stopping at the first bad line.
     bool run_text(std::string_view text, ScenarioError& error);
 
+    // Unloads the module, as the end of a run does: module deinit's trace goes
+    // out, its breaches are counted under line 0, and no line runs after it.
+    void finish();
+
     // Each breach of the host contract, in order, under the line of the text
-    // it happened in (0 for a line run on its own).
+    // it happened in (0 for a line run on its own, and for the load and the
+    // unload around the run).
     const std::vector<ScenarioBreach>& breaches() const { return breaches_; }
 
     Panel& panel() { return *panel_; }

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,15 +53,18 @@ protected:
     // past its buffer, no result other than 0, no service out of place.
     void TearDown() override
     {
-        for (const host::BreachKind& kind : host::breach_kinds) {
-            if (kind.count != excused_) {
-                EXPECT_EQ(panel_.breaches().*kind.count, 0) << kind.description;
+        for (std::size_t slot = 0; slot < host::breach_slots; ++slot) {
+            const host::BreachSite site = host::breach_site(slot);
+            const bool excused =
+                excused_place_ && site.kind == host::BreachKind::service_out_of_place && site.place == *excused_place_;
+            if (!excused) {
+                EXPECT_EQ(panel_.breaches().counts[slot], 0) << host::breach_message(slot);
             }
         }
     }
 
-    // The one counter a test may excuse, saying why.
-    int host::ContractBreaches::*excused_ = nullptr;
+    // The one place whose service calls a test may excuse, saying why.
+    std::optional<host::ModulePlace> excused_place_;
 
     host::GaugeInstance& gauge(const std::string& name)
     {
