@@ -1,7 +1,7 @@
 // Scenarios: plain text, one command a line, '#' starts a comment. The
 // commands, as the runner's table has them (a test holds this list to it):
 //   set TOKEN VALUE         the token's 64-bit float (decimal, nan, inf, -inf)
-//   word TOKEN VALUE        the token's first four bytes (0x1850, 6224, or -1 as two's complement)
+//   word TOKEN WORD         the token's first four bytes (0x1850, 6224, or -1 as two's complement)
 //   click GAUGE X Y [HOLD]  a left click at a gauge-relative point, held for HOLD handler calls
 //   update [GAUGE ...]      the pre-update service of the named gauges, all when none is named
 //   draw [GAUGE ...]        pre-draw and every element callback of the named gauges
@@ -58,6 +58,38 @@ inline constexpr int any_count = -1;
 
 // Every command, in the order of the table.
 std::vector<ScenarioCommand> scenario_commands();
+
+// How an argument is read: each form of number by its one reader in
+// host/parse/numbers.h, the others as words.
+enum class ArgumentForm {
+    decimal,
+    decimal_or_hex,
+    double_value,
+    gauge_name,
+    file_path,
+    on_or_off,
+};
+
+struct ArgumentFormRow {
+    ArgumentForm form;
+    const char* name;   // in the tables: "decimal or 0x hex"
+    const char* hint;   // in a refusal's message
+    const char* rules;  // exactly what it takes and refuses
+};
+
+// Every argument of the scenario language: the handlers read each through
+// its row, a refusal names the row's range and form, and docs/host-contract.md
+// gives the same table (a test holds the two together).
+struct ScenarioArgument {
+    const char* name;  // as the usages write it: "TOKEN"
+    const char* noun;  // in messages: "bad token ..."
+    ArgumentForm form;
+    long long low, high;  // the range of a whole number
+    const char* holds;    // what it is
+};
+
+std::vector<ArgumentFormRow> argument_forms();
+std::vector<ScenarioArgument> scenario_arguments();
 
 // "set TOKEN VALUE": the form a line of the command takes.
 std::string command_form(const ScenarioCommand& command);

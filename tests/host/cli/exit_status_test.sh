@@ -20,7 +20,7 @@ failures=0
 #   expected status | stderr's first line (a grep -E pattern) | trace printed? | arguments
 cases=(
   "0|^$|yes|run $work/good.scn"
-  "2|^$work/bad.scn:3: bad value \"\\+-1\"$|yes|run $work/bad.scn"
+  "2|^$work/bad.scn:3: bad value \"\\+-1\" \\(nan, inf, \\+inf, -inf or a decimal within the double range\\)$|yes|run $work/bad.scn"
   "1|^vindrel-host: cannot open scenario $work/missing.scn$|no|run $work/missing.scn"
   "1|^vindrel-host: cannot load module $work/good.scn: |no|--module $work/good.scn run $work/good.scn"
   "64|^usage: vindrel-host|no|"

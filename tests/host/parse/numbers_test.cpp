@@ -1,0 +1,171 @@
+// The readers of numbers a user types: every form's edges, good texts and bad
+// ones in tables of their own, each bad row saying why it is refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "host/parse/numbers.h"
+#include "tests/support/case_name.h"
+
+namespace vindrel::host {
+namespace {
+
+using vindrel::test::RowName;
+
+constexpr long long int32_low = std::numeric_limits<std::int32_t>::min();
+constexpr long long uint32_high = std::numeric_limits<std::uint32_t>::max();
+
+struct IntegerRow {
+    const char* name;
+    const char* text;
+    IntegerDigits digits;
+    long long low, high;
+    long long value;  // good rows only
+};
+
+void PrintTo(const IntegerRow& row, std::ostream* out)
+{
+    *out << row.name << " (" << row.text << ")";
+}
+
+constexpr IntegerDigits decimal = IntegerDigits::decimal;
+constexpr IntegerDigits hex = IntegerDigits::decimal_or_hex;
+
+const IntegerRow good_integers[] = {
+    {"plain", "42", decimal, 0, 100, 42},
+    {"leading zeros stay decimal", "010", hex, 0, 100, 10},
+    {"minus where the range is negative", "-7", decimal, -10, 10, -7},
+    {"minus zero where the range is negative", "-0", decimal, -10, 10, 0},
+    {"minus zero zero where the range is negative", "-00", hex, int32_low, uint32_high, 0},
+    {"hex in small letters", "0x1a", hex, 0, 100, 26},
+    {"hex after a capital X", "0X1A", hex, 0, 100, 26},
+    {"the top of a 32-bit range in hex", "0xFFFFFFFF", hex, int32_low, uint32_high, uint32_high},
+    {"the bottom of a signed range", "-2147483648", hex, int32_low, uint32_high, int32_low},
+};
+
+// Each is refused for the reason its name gives.
+const IntegerRow bad_integers[] = {
+    {"minus where the range is not negative", "-1", decimal, 0, 100, 0},
+    {"minus zero where the range is not negative", "-0", hex, 0, 100, 0},
+    {"minus zero zero where the range is not negative", "-00", decimal, 0, 100, 0},
+    {"a plus sign", "+5", hex, int32_low, uint32_high, 0},
+    {"two signs", "--5", decimal, -10, 10, 0},
+    {"a signed hex", "-0x1", hex, int32_low, uint32_high, 0},
+    {"hex where only decimal is read", "0x10", decimal, 0, 100, 0},
+    {"hex without digits", "0x", hex, 0, 100, 0},
+    {"above the range", "101", decimal, 0, 100, 0},
+    {"below the range", "-11", decimal, -10, 10, 0},
+    {"past 64 bits", "99999999999999999999", decimal, 0, 100, 0},
+    {"a point", "1.0", decimal, 0, 100, 0},
+    {"a space", "1 ", decimal, 0, 100, 0},
+    {"empty", "", decimal, 0, 100, 0},
+};
+
+class IntegerGood : public ::testing::TestWithParam<IntegerRow> {};
+class IntegerBad : public ::testing::TestWithParam<IntegerRow> {};
+
+TEST_P(IntegerGood, ReadsTheValue)
+{
+    const IntegerRow& row = GetParam();
+    EXPECT_EQ(parse_integer(row.text, row.low, row.high, row.digits), row.value);
+}
+
+TEST_P(IntegerBad, IsRefused)
+{
+    const IntegerRow& row = GetParam();
+    EXPECT_EQ(parse_integer(row.text, row.low, row.high, row.digits), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(parse, IntegerGood, ::testing::ValuesIn(good_integers), RowName());
+INSTANTIATE_TEST_SUITE_P(parse, IntegerBad, ::testing::ValuesIn(bad_integers), RowName());
+
+std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct DoubleRow {
+    const char* name;
+    const char* text;
+    std::uint64_t bits;  // good rows only: the double's bytes
+};
+
+void PrintTo(const DoubleRow& row, std::ostream* out)
+{
+    *out << row.name << " (" << row.text << ")";
+}
+
+// Bit patterns: the largest double is 0x7FEFFFFFFFFFFFFF, the smallest
+// denormal 1; half of it is 2^-1075 = 2.4703282292062327208...e-324, and the
+// largest double plus half its last step is 1.7976931348623158079372...e308.
+const DoubleRow good_doubles[] = {
+    {"decimal", "0.05859375", bits_of(0.05859375)},
+    {"a plus sign", "+2", bits_of(2)},
+    {"a bare fraction", ".5", bits_of(0.5)},
+    {"a point without a fraction", "5.", bits_of(5)},
+    {"leading zeros", "007.5", bits_of(7.5)},
+    {"an exponent with a sign", "1.5E+3", bits_of(1500)},
+    {"minus zero", "-0", 0x8000000000000000ull},
+    {"minus zero zero", "-00", 0x8000000000000000ull},
+    {"zeros with a huge exponent", "0e999999", 0},
+    {"nan is the quiet nan", "nan", 0x7FF8000000000000ull},
+    {"inf", "inf", 0x7FF0000000000000ull},
+    {"plus inf", "+inf", 0x7FF0000000000000ull},
+    {"minus inf", "-inf", 0xFFF0000000000000ull},
+    {"the largest double", "1.7976931348623157e308", 0x7FEFFFFFFFFFFFFFull},
+    {"rounds to the largest double", "1.7976931348623158e308", 0x7FEFFFFFFFFFFFFFull},
+    {"just below halfway past the largest", "1.7976931348623158079372897140530341e308", 0x7FEFFFFFFFFFFFFFull},
+    {"the smallest denormal", "4.9e-324", 1},
+    {"rounds up to the smallest denormal", "3e-324", 1},
+    {"just above half the smallest denormal", "2.4703282292062328e-324", 1},
+    {"a negative denormal", "-3e-324", 0x8000000000000001ull},
+    {"the largest denormal", "2.2250738585072009e-308", 0x000FFFFFFFFFFFFFull},
+};
+
+// Each is refused for the reason its name gives.
+const DoubleRow bad_doubles[] = {
+    {"rounds to infinity", "1e400", 0},
+    {"just past halfway past the largest rounds to infinity", "1.7976931348623158079372897140530342e308", 0},
+    {"rounds to minus infinity", "-1e309", 0},
+    {"rounds to 0 from digits not all 0", "1e-400", 0},
+    {"just below half the smallest denormal rounds to 0", "2.4703282292062327e-324", 0},
+    {"two signs", "+-1", 0},
+    {"a sign after the digits", "1-", 0},
+    {"hex", "0x10", 0},
+    {"nan in capitals", "NaN", 0},
+    {"infinity spelled out", "Infinity", 0},
+    {"plus nan", "+nan", 0},
+    {"a point alone", ".", 0},
+    {"an exponent without digits", "1e", 0},
+    {"an exponent without a mantissa", "e5", 0},
+    {"two points", "1.2.3", 0},
+    {"a space", "1 ", 0},
+    {"empty", "", 0},
+};
+
+class DoubleGood : public ::testing::TestWithParam<DoubleRow> {};
+class DoubleBad : public ::testing::TestWithParam<DoubleRow> {};
+
+TEST_P(DoubleGood, ReadsTheseBits)
+{
+    const DoubleRow& row = GetParam();
+    const auto value = parse_double(row.text);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(bits_of(*value), row.bits) << std::hex << bits_of(*value);
+}
+
+TEST_P(DoubleBad, IsRefused)
+{
+    const auto value = parse_double(GetParam().text);
+    EXPECT_FALSE(value.has_value()) << *value;
+}
+
+INSTANTIATE_TEST_SUITE_P(parse, DoubleGood, ::testing::ValuesIn(good_doubles), RowName());
+INSTANTIATE_TEST_SUITE_P(parse, DoubleBad, ::testing::ValuesIn(bad_doubles), RowName());
+
+}  // namespace
+}  // namespace vindrel::host
