@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "common/elements.h"
 #include "host/panel/panel.h"
+#include "host/run/scenario.h"
 #include "host/run/trace_json.h"
 #include "module/platform.h"
 #include "tests/support/case_name.h"
@@ -149,6 +151,56 @@ TEST_P(ServicePlaces, EachCallIsServedTracedAndCountedWhereRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(host, ServicePlaces, ::testing::ValuesIn(every_service_in_every_place()), RowName());
+
+// A run's own load and unload belong to no line: module init's breaches come
+// before line 1's, module deinit's after the last line's, and a reload's
+// under the reload; their events are traced where they happen.
+TEST(ServicePlaces, TheRunnerPutsInitAndDeinitWhereTheyRun)
+{
+    const std::string event = host::to_json_line(host::EventSent{stray_event, 0});
+    const std::string draw = R"({"gauge": "Stray", "element": 1, "picture": 0})";
+    const struct {
+        host::ModulePlace place;
+        const char* message;
+        std::vector<int> lines;
+        std::vector<std::string> trace;
+    } rows[] = {
+        {host::ModulePlace::module_init,
+         "trigger_key_event was called in module init",
+         {0, 2},
+         {event, draw, event, draw}},
+        {host::ModulePlace::module_deinit,
+         "trigger_key_event was called in module deinit",
+         {2, 0},
+         {draw, event, draw, event}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        calling = host::HostService::trigger_key_event;
+        calling_from = row.place;
+        auto load = [](std::string&) {
+            return std::make_unique<host::Panel>(host::LoadedModule::linked(stray_linkage, stray_imports));
+        };
+        std::string unused;
+        std::ostringstream trace;
+        host::ScenarioRunner runner(load(unused), load, trace);
+        host::ScenarioError error;
+        ASSERT_TRUE(runner.run_text("draw\nreload\ndraw\n", error)) << error.reason;
+        runner.finish();
+        std::vector<int> lines;
+        for (const host::ScenarioBreach& breach : runner.breaches()) {
+            EXPECT_EQ(breach.message, row.message);
+            EXPECT_EQ(breach.count, 1);
+            lines.push_back(breach.line);
+        }
+        EXPECT_EQ(lines, row.lines);
+        std::vector<std::string> traced;
+        std::istringstream text(trace.str());
+        for (std::string line; std::getline(text, line);)
+            traced.push_back(line);
+        EXPECT_EQ(traced, row.trace);
+    }
+}
 
 // The report names the service and the place, one line for each.
 TEST(ServicePlaces, AMessageNamesTheServiceAndThePlace)
