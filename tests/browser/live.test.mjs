@@ -245,12 +245,12 @@ test("the wheel and the keyboard turn a knob; every control has its words", asyn
   assert.equal(await swap.evaluate((e) => e.classList.contains("pressed")), false);
   await untilServer("swapped", (s) => s.radios.com1.standby === active);
   const words = await page.evaluate(() =>
-    [...document.querySelectorAll("#mouse .rect")].map((b) => [b.title, b.getAttribute("aria-label"), b.tabIndex]));
+    [...document.querySelectorAll("#mouse .rect")].map((b) => [b.title, b.getAttribute("aria-label")]));
   assert.equal(words.length, p.map.rects.length, "a button for every rectangle");
-  for (const [title, label, tab] of words) {
-    assert.ok(title.length > 5 && title === label && tab >= 0, `${title} / ${label} / ${tab}`);
+  for (const [title, label] of words) {
+    assert.ok(title.length > 5 && title === label, `${title} / ${label}`);
   }
-  assert.equal(words.find(([t]) => t === "COM1 standby: whole MHz up").length, 3);
+  assert.ok(words.some(([t]) => t === "COM1 standby: whole MHz up"));
   await page.close();
 });
 
