@@ -340,9 +340,39 @@ function setCover(text) {
   if (text !== null) $("cover-text").textContent = text;
 }
 
+// Connected, the controls work; away, they are disabled and the stack's
+// buttons out of reach under the cover, so nothing seems to act and does not.
+function setConnected(connected) {
+  vindrel.connected = connected;
+  $("controls").disabled = !connected;
+  $("mouse").inert = !connected;
+}
+
+// While the host is away the cover counts down to the next try; "Retry now"
+// tries at once, and the waits go on doubling from where they were.
+let countdown = null;
+let coverWords = "";
+
+function waitToRetry() {
+  const delay = retryDelaysMs[Math.min(vindrel.attempts, retryDelaysMs.length - 1)];
+  vindrel.attempts++;
+  const retryAt = Date.now() + delay;
+  const attempt = " (attempt " + vindrel.attempts + ")\u2026";
+  // In whole seconds, rounded up; a wait under a second is not counted.
+  const say = () => {
+    const left = Math.max(1, Math.ceil((retryAt - Date.now()) / 1000));
+    setCover(coverWords + (delay >= 1000 ? "Retrying in " + left + " s" : "Retrying") + attempt);
+  };
+  say();
+  countdown = setInterval(say, 250);
+  retryTimer = setTimeout(connect, delay);
+}
+
 function connect() {
   release();
   clearTimeout(retryTimer);
+  clearInterval(countdown);
+  if (!$("cover").hidden) setCover(coverWords + "Trying now\u2026");
   if (source) source.close();
   vindrel.scale = chosenScale();
   source = new EventSource("/events?scale=" + vindrel.scale);
@@ -356,7 +386,7 @@ function connect() {
     }
     vindrel.instance = hello.instance;
     vindrel.page = hello.page;
-    vindrel.connected = true;
+    setConnected(true);
     vindrel.attempts = 0;
     bitmaps.clear();
     showError("");
@@ -370,18 +400,15 @@ function connect() {
     source.close();
     source = null;
     const wasConnected = vindrel.connected;
-    vindrel.connected = false;
+    setConnected(false);
     if (held) {
       clearInterval(held.renew);
       held.button.classList.remove("pressed");
       held = null;
     }
-    const delay = retryDelaysMs[Math.min(vindrel.attempts, retryDelaysMs.length - 1)];
-    vindrel.attempts++;
     const seen = wasConnected || vindrel.instance !== null;
-    setCover((seen ? "Disconnected from vindrel-host. " : "Cannot reach vindrel-host. ") +
-      "Retrying in " + (delay / 1000).toFixed(delay < 1000 ? 2 : 0) + " s (attempt " + vindrel.attempts + ")\u2026");
-    retryTimer = setTimeout(connect, delay);
+    coverWords = seen ? "Disconnected from vindrel-host. " : "Cannot reach vindrel-host. ";
+    waitToRetry();
   };
 }
 
@@ -576,6 +603,7 @@ function setupControls() {
   const asked = new URLSearchParams(location.search).get("scale");
   if (["1", "2", "3"].includes(asked)) $("scale").value = asked;
   $("scale").addEventListener("change", () => connect());
+  $("retry-now").addEventListener("click", () => connect());
   window.addEventListener("resize", fit);
 }
 
