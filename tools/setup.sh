@@ -43,7 +43,8 @@ quietly() {
 # of the download and every twentieth of the installing, each the moment apt
 # writes it; the rest of apt's output goes to the log. Read by the shell a
 # line at a time: awk (Debian's mawk) holds its output back while it writes
-# to a pipe, and would show the whole install at its end.
+# to a pipe, and would show the whole install at its end. apt's errors come
+# through it too, so the log has apt's lines in apt's order.
 apt_progress() {
   local line rest percent next_download=0 next_install=0
   while IFS= read -r line; do
@@ -94,7 +95,7 @@ if [ ${#want[@]} -gt 0 ]; then
   echo "setup: apt-get install (with their dependencies; a few minutes on a fresh machine)"
   : >"$log"
   if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-      -o APT::Status-Fd=1 -o DPkg::Lock::Timeout=300 "${want[@]}" 2>>"$log" | apt_progress; then
+      -o APT::Status-Fd=1 -o DPkg::Lock::Timeout=300 "${want[@]}" 2>&1 | apt_progress; then
     echo "setup: apt-get install failed: check $apt_checks, and that every package named above exists for Debian 12. Its output:" >&2
     cat "$log" >&2
     exit 1

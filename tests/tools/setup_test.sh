@@ -79,8 +79,8 @@ case $first in
   "setup: apt-get install failed: check the network"*) ;;
   *) fail "apt failure: first line of stderr is '$first'" ;;
 esac
-[ "$(sed -n 2p "$work/err")" = "E: Unable to locate package curl" ] ||
-  fail "apt failure: apt's error does not follow the summary line: $(cat "$work/err")"
+[ "$(tail -n +2 "$work/err")" = "$(printf 'Reading package lists...\nE: Unable to locate package curl')" ] ||
+  fail "apt failure: apt's own output, in its order, does not follow the summary line: $(cat "$work/err")"
 grep -q 'setup: done' "$work/out" && fail "apt failure: setup.sh still said done"
 
 # 3. npm ci fails: the same shape.
