@@ -7,7 +7,7 @@
 # another build of vindrel-host beside it, in the same run). Extra arguments
 # go to vindrel-bench (Google Benchmark flags, such as --benchmark_filter=format).
 # About two and a half minutes here, each stage printing a line at least
-# every 20 s (tools/progress.sh).
+# every 25 s (tools/progress.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/progress.sh

@@ -4,6 +4,9 @@
 #   progress_run LABEL COMMAND...       its output passed on, a line when it is quiet
 #   progress_wait PID LABEL LOG         a line while PID runs, with LOG's last line
 progress_every_s=${VINDREL_PROGRESS_SECONDS:-20}
+# progress_run speaks after a quarter longer, so a command that itself waits
+# with progress_wait (a stage running a test script) is not reported twice.
+progress_quiet_s=$(awk -v s="$progress_every_s" 'BEGIN { print s * 1.25 }')
 
 # "45 s" or "3 min 05 s" since SECONDS was START.
 progress_elapsed() {
@@ -12,7 +15,7 @@ progress_elapsed() {
 }
 
 # progress_run LABEL COMMAND...: runs COMMAND, its standard output and error
-# passed on a line at a time as they come; after each progress_every_s
+# passed on a line at a time as they come; after each progress_quiet_s
 # seconds without a line, says "LABEL: still running, 1 min 05 s". Returns
 # COMMAND's status.
 progress_run() {
@@ -26,7 +29,7 @@ progress_relay() {
   local label=$1 start=$2 line status
   while :; do
     status=0
-    IFS= read -r -t "$progress_every_s" line || status=$?
+    IFS= read -r -t "$progress_quiet_s" line || status=$?
     if [ "$status" -eq 0 ]; then
       printf '%s\n' "$line"
       continue

@@ -3,7 +3,7 @@
 # and host, the Linux build with the Wine runs of the real DLL, the README's
 # main command and every other command the README gives, the Linux build again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then the libFuzzer
-# targets for a bounded time. Every stage prints a line at least every 20 s
+# targets for a bounded time. Every stage prints a line at least every 25 s
 # (tools/progress.sh), so a long one never looks stalled.
 set -euo pipefail
 cd "$(dirname "$0")/.."

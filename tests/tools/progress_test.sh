@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # tools/progress.sh, the line at least every progress_every_s seconds that
 # tools/test-all.sh, tools/bench.sh and the README's and main command's tests
-# print, held here at 1 s: a quiet command gets a line each second and a
+# print, held here at 1 s: a quiet command gets a line each 1.25 s and a
 # talking one none, its lines and its status pass through, and the waits on a
-# command writing to a log (and on a server's serving line) say how long and
-# its last line. Usage: progress_test.sh SOURCE_DIR
+# command writing to a log (and on a server's serving line) say each second
+# how long and its last line. Usage: progress_test.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -15,24 +15,25 @@ VINDREL_PROGRESS_SECONDS=1
 . "$source_dir/tools/progress.sh"
 . "$source_dir/tests/tools/serving.sh"
 server_pid=
-every_s=1
-slack_s=0.7 # a second's notice may come this much late on a busy machine
+slack_s=0.7 # a notice may come this much late on a busy machine
 
 # Each line as it reaches a reader through a pipe, with the seconds since the start.
 stamped() {
   local t0 line
   t0=$(date +%s.%N)
-  while IFS= read -r line; do printf '%s %s\n' "$(echo "$(date +%s.%N) - $t0" | bc)" "$line"; done
+  while IFS= read -r line; do printf '%s %s\n' "$(awk -v t="$(date +%s.%N)" -v t0="$t0" 'BEGIN { print t - t0 }')" "$line"; done
 }
 # The longest wait for a line, from the start to the last line.
 longest_gap() { awk '{ gap = $1 - last; if (gap > max) max = gap; last = $1 } END { printf "%.2f\n", max }' "$1"; }
+# at_most GAP LIMIT: whether GAP <= LIMIT + slack_s.
+at_most() { awk -v gap="$1" -v limit="$2" -v slack="$slack_s" 'BEGIN { exit !(gap <= limit + slack) }'; }
 lines() { cut -d' ' -f2- "$1"; }
 notices() { grep -c "$1: still running" "$2"; }
 
 # Rows: name, the command, its status, the lines it must show (notices apart),
 # and at least how many notices (0: none allowed).
 rows=(
-  "quiet for 3.5 s|sleep 3.5; echo done|0|done|3"
+  "quiet for 4 s|sleep 4; echo done|0|done|3"
   "a line every 0.3 s|for i in 1 2 3 4 5 6 7; do echo line \$i; sleep 0.3; done|0|line 1,line 2,line 3,line 4,line 5,line 6,line 7|0"
   "its errors and status|echo out; sleep 1.5; echo err >&2; exit 3|3|out,err|1"
 )
@@ -49,7 +50,7 @@ for row in "${rows[@]}"; do
   else
     [ "$count" -ge "$want_notices" ] || fail "$name: $count notices, not $want_notices or more:$(printf '\n'; cat "$work/out")"
     gap=$(longest_gap "$work/out")
-    [ "$(echo "$gap <= $every_s + $slack_s" | bc)" = 1 ] || fail "$name: $gap s without a line:$(printf '\n'; cat "$work/out")"
+    at_most "$gap" "$progress_quiet_s" || fail "$name: $gap s without a line:$(printf '\n'; cat "$work/out")"
   fi
 done
 
@@ -63,7 +64,7 @@ wait $!
 grep -q 'waiting: still running, [12] s; last: step one$' "$work/out" ||
   fail "progress_wait: no notice with the log's last line:$(printf '\n'; cat "$work/out")"
 gap=$(longest_gap "$work/out")
-[ "$(echo "$gap <= $every_s + $slack_s" | bc)" = 1 ] || fail "progress_wait: $gap s without a line"
+at_most "$gap" "$progress_every_s" || fail "progress_wait: $gap s without a line"
 
 # A server slow to start: the wait for its serving line says so each second.
 start_serving "$work/serve.log" sh -c \

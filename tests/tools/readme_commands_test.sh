@@ -94,7 +94,7 @@ for row in "${rows[@]}"; do
     serve)
       echo "readme: $command"
       start_serving "$work/serve.log" bash -c "exec $command"
-      if wait_serving "$work/serve.log" 60 readme; then
+      if wait_serving "$work/serve.log" 60 "readme: $command"; then
         check_page
         stop_serving "$work/serve.log"
       fi
@@ -109,7 +109,7 @@ for row in "${rows[@]}"; do
       [ "$kind" = art ] && before=$(artwork_digest)
       status=0
       bash -c "$command" >"$work/run.log" 2>&1 &
-      progress_wait $! readme "$work/run.log" || status=$?
+      progress_wait $! "readme: $command" "$work/run.log" || status=$?
       if [ "$status" -ne 0 ]; then
         fail "exit status $status; its output ends:$(printf '\n'; tail -30 "$work/run.log")"
       elif [ "$kind" = png ] && [ "$(head -c 4 "$out" 2>/dev/null | od -An -c | tr -d ' ')" != '211PNG' ]; then
