@@ -1,5 +1,6 @@
 #include "host/parse/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -121,6 +122,26 @@ std::optional<double> parse_double(std::string_view text)
     if (error != std::errc() || stop != end)
         return std::nullopt;
     return value;
+}
+
+WholeNumberReading parse_whole_number(std::string_view text, long long low, long long high)
+{
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit))
+        return {};
+    unsigned long long magnitude = 0;
+    // Every character is a digit, so only a magnitude past the largest fails.
+    const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    constexpr auto largest = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+    if (read.ec != std::errc() || magnitude > largest)
+        return {std::nullopt, true};
+    const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    if (value < low || value > high)
+        return {std::nullopt, true};
+    return {value, false};
 }
 
 }  // namespace vindrel::host

@@ -34,4 +34,14 @@ std::optional<double> parse_decimal(std::string_view text, double low, double hi
 // (the largest double) and "3e-324" (the smallest denormal) are taken.
 std::optional<double> parse_double(std::string_view text);
 
+// A whole number as a file edited by hand writes it (a panel.cfg): one '+' or
+// '-' at most, then decimal digits and nothing else. Its reading tells text
+// that is no whole number from one outside [low, high], however many digits
+// it has, so that a message can say which.
+struct WholeNumberReading {
+    std::optional<long long> value;  // a whole number within the bounds
+    bool out_of_range = false;       // a whole number, but outside them
+};
+WholeNumberReading parse_whole_number(std::string_view text, long long low, long long high);
+
 }  // namespace vindrel::host
