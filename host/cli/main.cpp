@@ -683,7 +683,7 @@ int main(int argc, char** argv)
         return exit_usage;
     }
     for (const Option* option : given) {
-        if (option->applies != nullptr && !(*command.*option->applies)) {
+        if (option->applies != nullptr && !((*command).*(option->applies))) {
             std::cerr << "vindrel-host: " << option->name << " applies to " << listed(commands_taking(*option))
                       << ", not " << name << "\n";
             return exit_usage;
