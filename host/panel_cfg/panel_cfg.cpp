@@ -200,32 +200,12 @@ std::string shortest(double value)
 // ---------------------------------------------------------------------------
 // gaugeNN=File!Gauge, X, Y[, W[, H]][, parameter]
 
-// The whole number a field starts with, as the simulator reads it: a sign
-// and digits; the text after them is not read.
-struct LeadingNumber {
-    bool found = false;    // the field starts with digits, signed or not
-    bool in_range = true;  // where found
-    long long value = 0;
-    std::string_view rest;  // the text after the digits, trimmed
-};
-
-LeadingNumber leading_number(std::string_view field, long long low, long long high)
+// The whole number a field starts with, as the simulator reads it, and the
+// text after it, trimmed.
+LeadingNumberReading leading_number(std::string_view field, long long low, long long high)
 {
-    LeadingNumber n;
-    std::string_view digits = field;
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
-        digits.remove_prefix(1);
-    if (digits.empty() || !is_digit(digits.front()))
-        return n;
-    n.found = true;
-    unsigned long long magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    const auto limit = static_cast<unsigned long long>(negative ? -low : high);
-    n.in_range = error == std::errc() && magnitude <= limit;
-    if (n.in_range)
-        n.value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    n.rest = trim(digits.substr(static_cast<std::size_t>(end - digits.data())));
+    LeadingNumberReading n = parse_leading_number(field, low, high);
+    n.rest = trim(n.rest);
     return n;
 }
 
@@ -279,7 +259,7 @@ void Reader::gauges_into(const RawSection& raw, Section& section)
              ++i, ++at) {
             const GaugeField& is = gauge_fields[i];
             const std::string_view field = fields[at];
-            const LeadingNumber n = leading_number(field, is.low, max_coordinate);
+            const LeadingNumberReading n = leading_number(field, is.low, max_coordinate);
             if (i >= place_fields && !field.empty() && !n.found)
                 break;  // the parameter starts here
             in_range = n.in_range;

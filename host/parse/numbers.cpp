@@ -144,4 +144,23 @@ WholeNumberReading parse_whole_number(std::string_view text, long long low, long
     return {value, false};
 }
 
+LeadingNumberReading parse_leading_number(std::string_view text, long long low, long long high)
+{
+    LeadingNumberReading reading;
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto count =
+        static_cast<std::size_t>(std::find_if_not(digits.begin(), digits.end(), is_digit) - digits.begin());
+    if (count == 0)
+        return reading;
+    reading.found = true;
+    reading.rest = digits.substr(count);
+    const WholeNumberReading number = parse_whole_number(text.substr(0, text.size() - reading.rest.size()), low, high);
+    reading.in_range = number.value.has_value();
+    reading.value = number.value.value_or(0);
+    return reading;
+}
+
 }  // namespace vindrel::host

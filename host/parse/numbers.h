@@ -44,4 +44,15 @@ struct WholeNumberReading {
 };
 WholeNumberReading parse_whole_number(std::string_view text, long long low, long long high);
 
+// The whole number a text starts with, as the simulator reads a panel.cfg's
+// gauge fields: one '+' or '-' at most, then digits; what follows them is not
+// read but handed back, so "95 ; second radio" is 95.
+struct LeadingNumberReading {
+    bool found = false;     // the text starts with digits, signed or not
+    bool in_range = true;   // where found: within [low, high]
+    long long value = 0;    // where found and in range
+    std::string_view rest;  // the text after the digits
+};
+LeadingNumberReading parse_leading_number(std::string_view text, long long low, long long high);
+
 }  // namespace vindrel::host

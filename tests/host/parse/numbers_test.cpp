@@ -1,7 +1,8 @@
 // The readers of numbers a user types: every form's edges, good texts and bad
 // ones in tables of their own, each bad row saying why it is refused.
 // And the whole numbers of hand-edited files (a panel.cfg), which tell text
-// that is no number from a number out of range, for messages that say which.
+// that is no number from a number out of range, for messages that say which,
+// and the number a gauge line's field starts with.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -235,6 +236,56 @@ TEST_P(WholeNumbers, ReadAsAHandEditedFileWritesThem)
 
 INSTANTIATE_TEST_SUITE_P(whole_good, WholeNumbers, ::testing::ValuesIn(good_cases), RowName());
 INSTANTIATE_TEST_SUITE_P(whole_bad, WholeNumbers, ::testing::ValuesIn(bad_cases), RowName());
+
+// ---------------------------------------------------------------------------
+// The number a field starts with
+
+struct LeadingCase {
+    const char* name;
+    const char* text;
+    long long low, high;
+    bool found, in_range;
+    long long value;
+    const char* rest;
+};
+
+void PrintTo(const LeadingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// How the simulator reads the X, Y, W and H of a gauge line: the digits, and
+// nothing after them.
+const LeadingCase leading_cases[] = {
+    {"digits alone", "125", 0, 1000, true, true, 125, ""},
+    {"a comment after", "95 ; second radio", 0, 1000, true, true, 95, " ; second radio"},
+    {"a letter O for a zero", "1O", 0, 1000, true, true, 1, "O"},
+    {"signed", "-40px", -100, 100, true, true, -40, "px"},
+    {"a plus sign", "+7", 0, 10, true, true, 7, ""},
+    {"minus zero", "-0", 0, 10, true, true, 0, ""},
+    {"below the bounds", "-5", 0, 10, true, false, 0, ""},
+    {"above the bounds", "11 more", 0, 10, true, false, 0, " more"},
+    {"digits past any size", "99999999999999999999px", 0, 10, true, false, 0, "px"},
+    {"no digits", "x5", 0, 10, false, true, 0, ""},
+    {"a sign alone", "+", 0, 10, false, true, 0, ""},
+    {"two signs", "+-5", -10, 10, false, true, 0, ""},
+    {"a space first", " 5", 0, 10, false, true, 0, ""},
+    {"empty", "", 0, 10, false, true, 0, ""},
+};
+
+class LeadingNumbers : public ::testing::TestWithParam<LeadingCase> {};
+
+TEST_P(LeadingNumbers, AreTheDigitsAtTheStart)
+{
+    const LeadingCase& c = GetParam();
+    const LeadingNumberReading reading = parse_leading_number(c.text, c.low, c.high);
+    EXPECT_EQ(reading.found, c.found);
+    EXPECT_EQ(reading.in_range, c.in_range);
+    EXPECT_EQ(reading.value, c.value);
+    EXPECT_EQ(reading.rest, c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(parse, LeadingNumbers, ::testing::ValuesIn(leading_cases), RowName());
 
 }  // namespace
 }  // namespace vindrel::host
