@@ -1,5 +1,6 @@
 #include "host/parse/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -121,6 +122,45 @@ std::optional<double> parse_double(std::string_view text)
     if (error != std::errc() || stop != end)
         return std::nullopt;
     return value;
+}
+
+WholeNumberReading parse_whole_number(std::string_view text, long long low, long long high)
+{
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit))
+        return {};
+    unsigned long long magnitude = 0;
+    // Every character is a digit, so only a magnitude past the largest fails.
+    const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    constexpr auto largest = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+    if (read.ec != std::errc() || magnitude > largest)
+        return {std::nullopt, true};
+    const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    if (value < low || value > high)
+        return {std::nullopt, true};
+    return {value, false};
+}
+
+LeadingNumberReading parse_leading_number(std::string_view text, long long low, long long high)
+{
+    LeadingNumberReading reading;
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto count =
+        static_cast<std::size_t>(std::find_if_not(digits.begin(), digits.end(), is_digit) - digits.begin());
+    if (count == 0)
+        return reading;
+    reading.found = true;
+    reading.rest = digits.substr(count);
+    const WholeNumberReading number = parse_whole_number(text.substr(0, text.size() - reading.rest.size()), low, high);
+    reading.in_range = number.value.has_value();
+    reading.value = number.value.value_or(0);
+    return reading;
 }
 
 }  // namespace vindrel::host

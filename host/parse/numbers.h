@@ -34,4 +34,25 @@ std::optional<double> parse_decimal(std::string_view text, double low, double hi
 // (the largest double) and "3e-324" (the smallest denormal) are taken.
 std::optional<double> parse_double(std::string_view text);
 
+// A whole number as a file edited by hand writes it (a panel.cfg): one '+' or
+// '-' at most, then decimal digits and nothing else. Its reading tells text
+// that is no whole number from one outside [low, high], however many digits
+// it has, so that a message can say which.
+struct WholeNumberReading {
+    std::optional<long long> value;  // a whole number within the bounds
+    bool out_of_range = false;       // a whole number, but outside them
+};
+WholeNumberReading parse_whole_number(std::string_view text, long long low, long long high);
+
+// The whole number a text starts with, as the simulator reads a panel.cfg's
+// gauge fields: one '+' or '-' at most, then digits; what follows them is not
+// read but handed back, so "95 ; second radio" is 95.
+struct LeadingNumberReading {
+    bool found = false;     // the text starts with digits, signed or not
+    bool in_range = true;   // where found: within [low, high]
+    long long value = 0;    // where found and in range
+    std::string_view rest;  // the text after the digits
+};
+LeadingNumberReading parse_leading_number(std::string_view text, long long low, long long high);
+
 }  // namespace vindrel::host

@@ -10,7 +10,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "common/flags.h"
+#include "gauges/gauges.h"
 #include "host/run/scenario.h"
 #include "module/exports.h"
 #include "tests/fuzz/fuzz_checks.h"

@@ -12,13 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "common/flags.h"
 #include "common/module_vars.h"
+#include "gauges/gauges.h"
 #include "host/panel/panel.h"
 #include "host/run/trace_json.h"
 #include "module/exports.h"
 
 namespace vindrel::test {
+
+// The tokens of the gauges' own records, numbered here as the simulator numbers
+// them rather than taken from the gauge files, so a record bound to another
+// token fails the tests that set these.
+inline constexpr std::uint32_t ap_master_token = 103;
+inline constexpr std::uint32_t adf_freq_ext_token = 18;
+inline constexpr std::uint32_t dme_speed_token = 373;
+inline constexpr std::uint32_t dme_time_token = 374;
+inline constexpr std::uint32_t nav1_act_token = 49;
+inline constexpr std::uint32_t nav2_act_token = 58;
+inline constexpr std::uint32_t tick_token = 1;
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();

@@ -1,10 +1,14 @@
 // The readers of numbers a user types: every form's edges, good texts and bad
 // ones in tables of their own, each bad row saying why it is refused.
+// And the whole numbers of hand-edited files (a panel.cfg), which tell text
+// that is no number from a number out of range, for messages that say which,
+// and the number a gauge line's field starts with.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "host/parse/numbers.h"
 #include "tests/support/case_name.h"
@@ -166,6 +170,122 @@ TEST_P(DoubleBad, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(parse, DoubleGood, ::testing::ValuesIn(good_doubles), RowName());
 INSTANTIATE_TEST_SUITE_P(parse, DoubleBad, ::testing::ValuesIn(bad_doubles), RowName());
+
+// ---------------------------------------------------------------------------
+// Whole numbers of hand-edited files
+
+constexpr long long most = std::numeric_limits<long long>::max();
+constexpr long long least = std::numeric_limits<long long>::min();
+
+struct WholeCase {
+    const char* name;
+    const char* text;
+    long long low, high;
+    std::optional<long long> value;
+    bool out_of_range;
+};
+
+void PrintTo(const WholeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const WholeCase good_cases[] = {
+    {"digits", "125", 0, 1000, 125, false},
+    {"negative", "-40", -100, 100, -40, false},
+    {"a plus sign", "+7", 0, 10, 7, false},
+    {"leading zeros", "0042", 0, 100, 42, false},
+    {"minus zero", "-0", 0, 0, 0, false},
+    {"the low bound", "-5", -5, 5, -5, false},
+    {"the high bound", "5", -5, 5, 5, false},
+    {"the largest", "9223372036854775807", 0, most, most, false},
+    {"the least but one", "-9223372036854775807", least, 0, least + 1, false},
+};
+
+const WholeCase bad_cases[] = {
+    // Not whole numbers at all.
+    {"empty", "", 0, 10, std::nullopt, false},
+    {"a sign alone", "+", 0, 10, std::nullopt, false},
+    {"two signs", "+-5", -10, 10, std::nullopt, false},
+    {"a doubled minus", "--5", -10, 10, std::nullopt, false},
+    {"a decimal point", "12.5", 0, 100, std::nullopt, false},
+    {"a space before", " 12", 0, 100, std::nullopt, false},
+    {"a space after", "12 ", 0, 100, std::nullopt, false},
+    {"hex", "0x10", 0, 100, std::nullopt, false},
+    {"a letter after", "12px", 0, 100, std::nullopt, false},
+    {"digits past any size, then a letter", "99999999999999999999x", 0, 10, std::nullopt, false},
+    // Whole numbers outside the bounds, however long.
+    {"above", "11", 0, 10, std::nullopt, true},
+    {"below", "-1", 0, 10, std::nullopt, true},
+    {"past a long long", "9223372036854775808", 0, most, std::nullopt, true},
+    {"twenty digits", "99999999999999999999", 0, 10, std::nullopt, true},
+    {"far below", "-99999999999999999999", -10, 10, std::nullopt, true},
+    // Its magnitude is one past the largest, so the least long long itself is out of range.
+    {"the least long long", "-9223372036854775808", least, 0, std::nullopt, true},
+};
+
+class WholeNumbers : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeNumbers, ReadAsAHandEditedFileWritesThem)
+{
+    const WholeCase& c = GetParam();
+    const WholeNumberReading reading = parse_whole_number(c.text, c.low, c.high);
+    EXPECT_EQ(reading.value, c.value);
+    EXPECT_EQ(reading.out_of_range, c.out_of_range);
+}
+
+INSTANTIATE_TEST_SUITE_P(whole_good, WholeNumbers, ::testing::ValuesIn(good_cases), RowName());
+INSTANTIATE_TEST_SUITE_P(whole_bad, WholeNumbers, ::testing::ValuesIn(bad_cases), RowName());
+
+// ---------------------------------------------------------------------------
+// The number a field starts with
+
+struct LeadingCase {
+    const char* name;
+    const char* text;
+    long long low, high;
+    bool found, in_range;
+    long long value;
+    const char* rest;
+};
+
+void PrintTo(const LeadingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// How the simulator reads the X, Y, W and H of a gauge line: the digits, and
+// nothing after them.
+const LeadingCase leading_cases[] = {
+    {"digits alone", "125", 0, 1000, true, true, 125, ""},
+    {"a comment after", "95 ; second radio", 0, 1000, true, true, 95, " ; second radio"},
+    {"a letter O for a zero", "1O", 0, 1000, true, true, 1, "O"},
+    {"signed", "-40px", -100, 100, true, true, -40, "px"},
+    {"a plus sign", "+7", 0, 10, true, true, 7, ""},
+    {"minus zero", "-0", 0, 10, true, true, 0, ""},
+    {"below the bounds", "-5", 0, 10, true, false, 0, ""},
+    {"above the bounds", "11 more", 0, 10, true, false, 0, " more"},
+    {"digits past any size", "99999999999999999999px", 0, 10, true, false, 0, "px"},
+    {"no digits", "x5", 0, 10, false, true, 0, ""},
+    {"a sign alone", "+", 0, 10, false, true, 0, ""},
+    {"two signs", "+-5", -10, 10, false, true, 0, ""},
+    {"a space first", " 5", 0, 10, false, true, 0, ""},
+    {"empty", "", 0, 10, false, true, 0, ""},
+};
+
+class LeadingNumbers : public ::testing::TestWithParam<LeadingCase> {};
+
+TEST_P(LeadingNumbers, AreTheDigitsAtTheStart)
+{
+    const LeadingCase& c = GetParam();
+    const LeadingNumberReading reading = parse_leading_number(c.text, c.low, c.high);
+    EXPECT_EQ(reading.found, c.found);
+    EXPECT_EQ(reading.in_range, c.in_range);
+    EXPECT_EQ(reading.value, c.value);
+    EXPECT_EQ(reading.rest, c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(parse, LeadingNumbers, ::testing::ValuesIn(leading_cases), RowName());
 
 }  // namespace
 }  // namespace vindrel::host
