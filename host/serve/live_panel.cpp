@@ -1,17 +1,18 @@
 #include "host/serve/live_panel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <random>
 
 #include "host/panel_cfg/check_command.h"
-#include "host/run/trace_json.h"
+#include "host/parse/json.h"
+#include "host/parse/numbers.h"
 #include "host/serve/click_sounds.h"
 #include "host/serve/panel_layouts.h"
 #include "host/serve/rect_purposes.h"
@@ -422,14 +423,13 @@ GaugeInstance* LivePanel::find_instance(const std::string& name) const
     const std::size_t at = name.find('@');
     if (at == std::string::npos)
         return panel_->find_gauge(name, 0);
-    int instance = 0;
-    const char* end = name.data() + name.size();
-    const auto read = std::from_chars(name.data() + at + 1, end, instance);
-    if (read.ec != std::errc() || read.ptr != end || instance < 1)
+    const auto instance = parse_integer(std::string_view(name).substr(at + 1), 1, std::numeric_limits<int>::max(),
+                                        IntegerDigits::decimal);
+    if (!instance)
         return nullptr;
-    GaugeInstance* gauge = panel_->find_gauge(name.substr(0, at), instance);
+    GaugeInstance* gauge = panel_->find_gauge(name.substr(0, at), static_cast<int>(*instance));
     // NAME@1 names nothing where NAME is placed once: one name for each instance.
-    return gauge != nullptr && gauge->instance == instance ? gauge : nullptr;
+    return gauge != nullptr && gauge->instance == *instance ? gauge : nullptr;
 }
 
 const Tile* LivePanel::find_tile(const std::string& gauge) const

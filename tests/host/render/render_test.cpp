@@ -44,8 +44,8 @@ protected:
     {
         if (runner_ == nullptr)
             return;
-        for (const BreachKind& kind : breach_kinds) {
-            EXPECT_EQ(runner_->panel().breaches().*kind.count, 0) << kind.description;
+        for (std::size_t slot = 0; slot < breach_slots; ++slot) {
+            EXPECT_EQ(runner_->panel().breaches().counts[slot], 0) << breach_message(slot);
         }
     }
 
