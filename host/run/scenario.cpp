@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/parse/numbers.h"
+#include "host/parse/terminal_text.h"
 #include "host/run/trace_json.h"
 
 namespace vindrel::host {
@@ -41,18 +42,6 @@ std::vector<std::string_view> split_words(std::string_view line)
         at = end;
     }
     return words;
-}
-
-std::string quoted(std::string_view word)
-{
-    // Appended piece by piece: mingw's g++ 12 misreads the inlined
-    // operator+ of a literal and a string as an overlapping copy.
-    std::string text;
-    text.reserve(word.size() + 2);
-    text += '"';
-    text += word;
-    text += '"';
-    return text;
 }
 
 // "model takes on or off", "reload takes no arguments": from the row's usage.
@@ -140,7 +129,7 @@ std::string refusal(const ScenarioArgument& row, std::string_view text)
     std::string reason = "bad ";
     reason += row.noun;
     reason += ' ';
-    reason += quoted(text);
+    reason += quoted_text(text);
     reason += " (";
     if (row.form == ArgumentForm::decimal || row.form == ArgumentForm::decimal_or_hex) {
         reason += std::to_string(row.low);
@@ -307,7 +296,7 @@ bool ScenarioRunner::run_command(std::string_view line, std::string& reason)
         flush_trace();
         return true;
     }
-    reason = "unknown command " + quoted(words[0]);
+    reason = "unknown command " + quoted_text(words[0]);
     return false;
 }
 
@@ -329,7 +318,7 @@ GaugeInstance* ScenarioRunner::addressed(std::string_view word, std::string& rea
     int instances = 0;
     for (const GaugeInstance& placed : panel_->gauges())
         instances += placed.name == name;
-    reason = "unknown gauge " + quoted(word);
+    reason = "unknown gauge " + quoted_text(word);
     if (instances > 0) {
         reason += " (" + name + " is placed " + std::to_string(instances) + (instances == 1 ? " time)" : " times)");
         return nullptr;
@@ -481,8 +470,10 @@ bool ScenarioRunner::place_panel(Arguments args, std::string& reason)
     for (const GaugeHeader* const* header = panel_->module().linkage().gauges; *header != nullptr; ++header)
         names.emplace_back((*header)->name);
     std::vector<std::string> placed;
-    if (!read_panel_(std::string(args[0]), static_cast<int>(window), names, placed, reason))
+    if (!read_panel_(std::string(args[0]), static_cast<int>(window), names, placed, reason)) {
+        reason = printable_text(reason);  // it names the path as the scenario wrote it
         return false;
+    }
     return place(std::move(placed), reason);
 }
 

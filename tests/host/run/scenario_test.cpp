@@ -211,6 +211,41 @@ TEST_P(ScenarioBadLine, StopsTheRunAtItsLineAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(scenario, ScenarioBadLine, ::testing::ValuesIn(bad_cases), RowName());
 
+// A scenario's bytes reach the terminal in its error messages: escape
+// sequences, NULs and megabytes of one word are named, never passed through.
+struct HostileCase {
+    const char* name;
+    std::string line;
+    std::string reason;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const HostileCase hostile_cases[] = {
+    {"a command that retitles the terminal", "\x1B]0;owned\x07", "unknown command \"\\x1B]0;owned\\x07\""},
+    {"a gauge name with a NUL", std::string("update AP\0x", 11), "unknown gauge \"AP\\x00x\""},
+    {"a value that clears the screen", "set 5 \x1B[2J",
+     "bad value \"\\x1B[2J\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"a ten-megabyte word", "set 5 " + std::string(10 * 1024 * 1024, '7') + "x",
+     "bad value \"" + std::string(64, '7') +
+         "...\" (10485761 bytes) (nan, inf, +inf, -inf or a decimal within the double range)"},
+};
+
+class ScenarioHostileLine : public ScenarioTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(ScenarioHostileLine, NamesItsBytesInsteadOfPrintingThem)
+{
+    ScenarioError error;
+    EXPECT_FALSE(runner_->run_text(GetParam().line + "\n", error));
+    EXPECT_EQ(error.line, 1);
+    EXPECT_EQ(error.reason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(scenario, ScenarioHostileLine, ::testing::ValuesIn(hostile_cases), RowName());
+
 // ---------------------------------------------------------------------------
 // Clicks, element numbers, reload.
 
