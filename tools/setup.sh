@@ -12,7 +12,7 @@ packages=(
   libz-mingw-w64-dev dpkg-dev xz-utils
   libgtest-dev libbenchmark-dev valgrind clang libclang-rt-14-dev llvm clang-format
   libfreetype-dev libpng-dev libstb-dev fonts-dseg
-  libcpp-httplib-dev
+  libboost1.74-dev
   locales
   file curl
 )
@@ -41,42 +41,43 @@ quietly() {
 }
 
 # apt's machine-readable progress (APT::Status-Fd) as a line at every tenth
-# of the download and every twentieth of the installing; the rest of apt's
-# output goes to the log.
+# of the download and every twentieth of the installing, each the moment apt
+# writes it; the rest of apt's output goes to the log. Read by the shell a
+# line at a time: awk (Debian's mawk) holds its output back while it writes
+# to a pipe, and would show the whole install at its end. apt's errors come
+# through it too, so the log has apt's lines in apt's order.
 apt_progress() {
-  awk -v logfile="$log" '
+  local line rest percent next_download=0 next_install=0
+  while IFS= read -r line; do
+    case $line in
+      pmstatus:dpkg-exec:*) continue ;;
+      dlstatus:* | pmstatus:*) ;;
+      *) printf '%s\n' "$line" >>"$log"; continue ;;
+    esac
     # dlstatus:ITEM:PERCENT:TEXT and pmstatus:PACKAGE:PERCENT:TEXT, where the
-    # package name may hold colons (wine32:i386): sets percent, returns TEXT.
-    function field_after(line, first,   parts, count, i, n, rest) {
-      count = split(line, parts, ":")
-      for (i = first; i <= count; ++i)
-        if (parts[i] ~ /^[0-9.]+$/) {
-          rest = parts[i + 1]
-          for (n = i + 2; n <= count; ++n) rest = rest ":" parts[n]
-          percent = parts[i] + 0
-          return rest
-        }
-      return ""
-    }
-    /^dlstatus:/ {
-      what = field_after($0, 3)
-      if (percent >= next_download) {
-        printf "setup: downloading %3d%% (%s)\n", percent, what
-        while (next_download <= percent) next_download += 10
-      }
-      next
-    }
-    /^pmstatus:dpkg-exec:/ { next }
-    /^pmstatus:/ {
-      what = field_after($0, 3)
-      if (percent >= next_install) {
-        printf "setup: installing %3d%% (%s)\n", percent, what
-        while (next_install <= percent) next_install += 5
-      }
-      next
-    }
-    { print >> logfile }
-    END { if (next_install > 0) print "setup: installing 100%" }'
+    # package name may hold colons (wine32:i386): the percent is the first
+    # number after the second colon.
+    rest=${line#*:*:}
+    while [[ $rest == *:* && ! ${rest%%:*} =~ ^[0-9.]+$ ]]; do rest=${rest#*:}; done
+    [[ $rest == *:* ]] || continue
+    percent=${rest%%:*}
+    percent=${percent%%.*}
+    percent=$((10#${percent:-0}))
+    case $line in
+      dlstatus:*)
+        if [ "$percent" -ge "$next_download" ]; then
+          printf 'setup: downloading %3d%% (%s)\n' "$percent" "${rest#*:}"
+          while [ "$next_download" -le "$percent" ]; do next_download=$((next_download + 10)); done
+        fi ;;
+      *)
+        if [ "$percent" -ge "$next_install" ]; then
+          printf 'setup: installing %3d%% (%s)\n' "$percent" "${rest#*:}"
+          while [ "$next_install" -le "$percent" ]; do next_install=$((next_install + 5)); done
+        fi ;;
+    esac
+  done
+  # Its last step, unless apt said 100% itself.
+  if [ "$next_install" -gt 0 ] && [ "$next_install" -le 100 ]; then echo "setup: installing 100%"; fi
 }
 
 apt_checks="the network, the apt sources (/etc/apt/sources.list*), free disk space, and that no other apt or dpkg holds the lock for long"
@@ -95,7 +96,7 @@ if [ ${#want[@]} -gt 0 ]; then
   echo "setup: apt-get install (with their dependencies; a few minutes on a fresh machine)"
   : >"$log"
   if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-      -o APT::Status-Fd=1 -o DPkg::Lock::Timeout=300 "${want[@]}" 2>>"$log" | apt_progress; then
+      -o APT::Status-Fd=1 -o DPkg::Lock::Timeout=300 "${want[@]}" 2>&1 | apt_progress; then
     echo "setup: apt-get install failed: check $apt_checks, and that every package named above exists for Debian 12. Its output:" >&2
     cat "$log" >&2
     exit 1

@@ -1,11 +1,13 @@
 #include "host/panel/module_loader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "host/parse/ascii.h"
+#include "host/parse/bytes.h"
+#include "host/parse/files.h"
 #include "host/parse/platform_text.h"
 
 #if defined(_WIN32)
@@ -28,21 +30,7 @@ void record_sound(const char* sound, std::uint32_t flags)
         sound_recorder(sound, flags);
 }
 
-#if !defined(_WIN32)
-
-// A PE file begins with "MZ"; dlopen would only say "invalid ELF header".
-bool is_windows_module(const std::string& path)
-{
-    char magic[2] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    const bool pe = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-    std::fclose(file);
-    return pe;
-}
-
-#else
+#if defined(_WIN32)
 
 BOOL WINAPI recording_play_sound(LPCSTR sound, HMODULE, DWORD flags)
 {
@@ -64,7 +52,7 @@ bool redirect_play_sound(HMODULE module, std::string& error)
     }
     for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name != 0;
          ++import) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + import->Name), "winmm.dll") != 0)
+        if (!same_in_any_case(reinterpret_cast<const char*>(base + import->Name), "winmm.dll"))
             continue;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
@@ -159,7 +147,8 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
         error = "relocating a module is for the Windows host: a Linux module is position-independent";
         return nullptr;
     }
-    if (is_windows_module(path)) {
+    // A PE file: dlopen would only say "invalid ELF header".
+    if (file_starts_with(path, pe_image_mark)) {
         error = path + " is a Windows module, and this host loads the Linux build (Vindrel.so): run the Windows "
                        "host under Wine (tools/wine-host.sh), or give the file as --resources to draw its bitmaps";
         return nullptr;

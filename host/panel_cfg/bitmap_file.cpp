@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "host/parse/ascii.h"
+#include "host/parse/bytes.h"
 #include "host/parse/platform_text.h"
 
 #if defined(_WIN32)
@@ -15,23 +17,6 @@
 namespace vindrel::host::panel_cfg {
 
 namespace {
-
-bool same_in_any_case(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::uint32_t u16(std::span<const unsigned char> b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8);
-}
-
-std::uint32_t u32(std::span<const unsigned char> b, std::size_t at)
-{
-    return u16(b, at) | u16(b, at + 2) << 16;
-}
 
 constexpr std::size_t file_header_bytes = 14;
 constexpr std::uint32_t core_header_bytes = 12;  // the OS/2 header: 16-bit width and height
@@ -101,7 +86,7 @@ std::optional<std::filesystem::path> find_beside(const std::filesystem::path& fo
 // file order, each check beside the field it guards, as the format lays them out.
 std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint64_t file_bytes, std::string& error)
 {
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+    if (!starts_with_mark(file, bmp_file_mark)) {
         error = "it does not start with \"BM\"";
         return std::nullopt;
     }
@@ -109,7 +94,8 @@ std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint6
         error = "it ends inside its headers";
         return std::nullopt;
     }
-    const std::uint32_t header_bytes = u32(file, file_header_bytes);
+    const LittleEndian r(file);
+    const std::uint32_t header_bytes = r.u32(file_header_bytes);
     const bool core = header_bytes == core_header_bytes;
     if (!core && std::find(std::begin(info_header_sizes), std::end(info_header_sizes), header_bytes) ==
                      std::end(info_header_sizes)) {
@@ -124,14 +110,13 @@ std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint6
     // The core header's sides are unsigned 16-bit; the others' signed 32-bit,
     // a negative height meaning rows from the top.
     const auto side = [&](std::size_t core_at, std::size_t info_at) -> std::int64_t {
-        return core ? std::int64_t{u16(file, h + core_at)}
-                    : std::int64_t{static_cast<std::int32_t>(u32(file, h + info_at))};
+        return core ? std::int64_t{r.u16(h + core_at)} : std::int64_t{static_cast<std::int32_t>(r.u32(h + info_at))};
     };
     const std::int64_t width = side(4, 4);
     const std::int64_t stored_height = side(6, 8);
-    const std::uint32_t planes = u16(file, h + (core ? 8 : 12));
-    const std::uint32_t depth = u16(file, h + (core ? 10 : 14));
-    const std::uint32_t compression = core ? uncompressed : u32(file, h + 16);
+    const std::uint32_t planes = r.u16(h + (core ? 8 : 12));
+    const std::uint32_t depth = r.u16(h + (core ? 10 : 14));
+    const std::uint32_t compression = core ? uncompressed : r.u32(h + 16);
     const std::int64_t height = stored_height < 0 ? -stored_height : stored_height;
     if (width <= 0 || height == 0 || width > max_side_pixels || height > max_side_pixels) {
         error = "its size, " + std::to_string(width) + " by " + std::to_string(stored_height) +
@@ -144,7 +129,7 @@ std::optional<Extent> bmp_extent(std::span<const unsigned char> file, std::uint6
                 " bits a pixel, not one plane of 1, 4, 8, 16, 24 or 32";
         return std::nullopt;
     }
-    const std::uint32_t pixels_at = u32(file, 10);
+    const std::uint32_t pixels_at = r.u32(10);
     if (pixels_at > file_bytes) {
         error = "its pixels would start past its end";
         return std::nullopt;

@@ -6,25 +6,30 @@
 #include <map>
 
 #include "host/panel_cfg/bitmap_file.h"
+#include "host/parse/ascii.h"
 
 namespace vindrel::host::panel_cfg {
 
 namespace {
 
-char lower(char c)
+std::string_view trimmed(std::string_view text)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_in_any_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
 std::string size_text(Extent e)
 {
     return std::to_string(e.width) + "x" + std::to_string(e.height);
+}
+
+// A W or H of 0 (as system gauges that draw nothing are placed) gives no box:
+// where the module knows the gauge's size, so does the simulator.
+bool drawn_as_nothing(const CheckedGauge& gauge)
+{
+    return gauge.known != nullptr && gauge.known->natural.width > 0 && gauge.known->natural.height > 0 &&
+           (gauge.placed.width <= 0 || gauge.placed.height <= 0);
 }
 
 std::string fixed(double value, int decimals)
@@ -80,18 +85,21 @@ public:
         } else if (w.size_mm_width) {
             checked.design = Extent{*w.size_mm_width, w.size_mm_height.value_or(0)};
             checked.design_from = "size_mm";
-        } else if (!w.file) {
-            problem(w.line, Severity::error,
-                    "[" + w.name +
-                        "] has neither a background bitmap (file=) nor size_mm=: its gauges' "
-                        "coordinates have no units, so their places are not checked");
         }
+        bool holds_ours = false;
         for (const GaugeLine& line : w.gauges) {
             CheckedGauge gauge = judge(line);
-            if (gauge.known != nullptr && checked.design)
+            holds_ours = holds_ours || gauge.ours;
+            if (gauge.known != nullptr && checked.design && !drawn_as_nothing(gauge))
                 judge_place(w, *checked.design, gauge);
             checked.gauges.push_back(gauge);
         }
+        // A placeholder window, or one of other files' gauges alone, is theirs to size.
+        if (!checked.design && !w.file && holds_ours)
+            problem(w.line, Message::window_no_units,
+                    "[" + w.name +
+                        "] has neither a background bitmap (file=) nor size_mm=: its gauges' "
+                        "coordinates have no units, so their places are not checked");
         return checked;
     }
 
@@ -105,10 +113,7 @@ public:
     }
 
 private:
-    void problem(int line, Severity severity, std::string message)
-    {
-        problems.push_back({line, severity, std::move(message)});
-    }
+    void problem(int line, Message kind, std::string message) { problems.push_back({line, kind, std::move(message)}); }
 
     // The bitmap's size, or nothing with a problem when it is missing or no BMP.
     std::optional<Extent> background(const Window& w, const std::optional<Value>& file)
@@ -119,13 +124,14 @@ private:
         const std::string where = "[" + w.name + "] " + key + "=" + file->text;
         const auto path = find_beside(folder_, file->text);
         if (!path) {
-            problem(file->line, Severity::error, where + ": no such file beside the panel.cfg, in any letter case");
+            problem(file->line, Message::background_missing,
+                    where + ": no such file beside the panel.cfg, in any letter case");
             return std::nullopt;
         }
         std::string error;
         auto size = bmp_file_extent(*path, error);
         if (!size)
-            problem(file->line, Severity::error, where + " is not a BMP: " + error);
+            problem(file->line, Message::background_not_bmp, where + " is not a BMP: " + error);
         return size;
     }
 
@@ -135,37 +141,53 @@ private:
         gauge.line = &line;
         const std::string written = line.file + "!" + line.gauge;
         if (same_in_any_case(line.file, ours_.name + ".gau")) {
-            problem(line.line, Severity::error,
+            problem(line.line, Message::gauge_file_extension,
                     gauge_text(line) + ": the file is named without .gau (" + ours_.name + "!" + line.gauge + ")");
+            return gauge;
+        }
+        // Names are taken as written, blanks and all: "Vindrel " is another file.
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        const bool blank_at_bang =
+            (!line.file.empty() && blank(line.file.back())) || (!line.gauge.empty() && blank(line.gauge.front()));
+        if (blank_at_bang && same_in_any_case(trimmed(line.file), ours_.name)) {
+            problem(line.line, Message::gauge_bang_blanks,
+                    gauge_text(line) + ": blanks around the ! are part of the names, so the simulator looks for \"" +
+                        line.file + ".gau\"; write " + ours_.name + "!" + std::string(trimmed(line.gauge)));
             return gauge;
         }
         gauge.ours = same_in_any_case(line.file, ours_.name);
         if (!gauge.ours)
             return gauge;
+        problems.insert(problems.end(), line.notes.begin(), line.notes.end());
         for (const KnownGauge& known : ours_.gauges)
             if (known.name == line.gauge)
                 gauge.known = &known;
         for (const KnownGauge& known : ours_.gauges)
             if (gauge.known == nullptr && same_in_any_case(known.name, line.gauge)) {
                 gauge.known = &known;
-                problem(line.line, Severity::warning,
+                problem(line.line, Message::gauge_name_case,
                         gauge_text(line) + ": the gauge is named " + known.name +
                             ", in another letter case; "
                             "the simulator may not match it, so write " +
                             line.file + "!" + known.name);
             }
         if (gauge.known == nullptr) {
-            problem(line.line, Severity::error,
+            problem(line.line, Message::gauge_unknown,
                     gauge_text(line) + ": " + ours_.name + " has no gauge \"" + line.gauge + "\"; the nearest is " +
                         nearest_name(line.gauge, ours_.gauges));
             return gauge;
         }
         gauge.placed = placed_extent(line, gauge.known->natural);
         if (!line.parameter.empty())
-            problem(line.line, Severity::warning,
+            problem(line.line, Message::gauge_parameter,
                     gauge_text(line) + ": " + ours_.name + "'s gauges take no parameter; \"" + line.parameter +
                         "\" is left unused");
-        judge_aspect(gauge);
+        if (drawn_as_nothing(gauge))
+            problem(line.line, Message::gauge_zero_size,
+                    gauge_text(line) + " is placed at " + size_text(gauge.placed) +
+                        ": the simulator draws nothing of it, though its callbacks still run");
+        else
+            judge_aspect(gauge);
         return gauge;
     }
 
@@ -179,7 +201,8 @@ private:
             return;
         // The height that keeps the shape, to the nearest whole unit: the best a
         // panel.cfg can write, and never judged.
-        const GaugeLine width_only{line.line, line.number, line.file, line.gauge, line.x, line.y, line.width, {}, {}};
+        GaugeLine width_only;
+        width_only.width = line.width;
         const int keeps_shape = placed_extent(width_only, natural).height;
         if (*line.height == keeps_shape)
             return;
@@ -194,7 +217,7 @@ private:
         const double percent = (static_cast<double>(more) / static_cast<double>(less) - 1) * 100;
         // Whole percent, unless that would read as within the tolerance.
         const std::string shown = fixed(percent, std::round(percent) > aspect_tolerance_percent ? 0 : 1);
-        problem(line.line, Severity::error,
+        problem(line.line, Message::gauge_stretched,
                 gauge_text(line) + " is stretched to " + size_text(gauge.placed) + ": " + shown + "% " +
                     (wider ? "wider for its height" : "taller for its width") + " than its own " + size_text(natural) +
                     ", so its knobs and digits are drawn out of shape; give W alone, or H " +
@@ -211,7 +234,7 @@ private:
         const std::string window =
             "[" + w.name + "] (" + (across_only ? std::to_string(design.width) + " wide" : size_text(design)) + ")";
         if (right <= 0 || left >= design.width || (!across_only && (bottom <= 0 || top >= design.height))) {
-            problem(line.line, Severity::error, where + " lies wholly outside " + window);
+            problem(line.line, Message::gauge_outside, where + " lies wholly outside " + window);
             return;
         }
         struct Edge {
@@ -228,7 +251,7 @@ private:
                 out += std::string(out.empty() ? "" : ", ") + std::to_string(edge.past) + " past its " + edge.name +
                        " edge";
         if (!out.empty())
-            problem(line.line, Severity::error, where + " sticks out of " + window + ": " + out);
+            problem(line.line, Message::gauge_sticks_out, where + " sticks out of " + window + ": " + out);
     }
 
     const GaugeFile& ours_;
@@ -245,7 +268,8 @@ std::size_t edits_between(std::string_view a, std::string_view b)
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            row[j] = std::min(
+                {row[j] + 1, row[j - 1] + 1, diagonal + (ascii_lower(a[i - 1]) == ascii_lower(b[j - 1]) ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -291,7 +315,7 @@ void print_gauges(const std::vector<CheckedGauge>& gauges, std::ostream& out)
 int CheckReport::count(Severity severity) const
 {
     return static_cast<int>(
-        std::count_if(problems.begin(), problems.end(), [&](const Problem& p) { return p.severity == severity; }));
+        std::count_if(problems.begin(), problems.end(), [&](const Problem& p) { return p.severity() == severity; }));
 }
 
 std::string nearest_name(std::string_view name, const std::vector<KnownGauge>& names)
@@ -321,6 +345,15 @@ CheckReport check_panel(const PanelFile& panel, const GaugeFile& ours, const std
     std::stable_sort(report.problems.begin(), report.problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return report;
+}
+
+std::string problem_line(const Problem& problem, std::string_view label)
+{
+    std::string line(label);
+    if (problem.line > 0)
+        line += ":" + std::to_string(problem.line);
+    line += problem.severity() == Severity::error ? ": error: " : ": warning: ";
+    return line + ansi_to_utf8(problem.message);
 }
 
 void print_check(const CheckReport& report, const GaugeFile& ours, std::string_view label, std::ostream& out,
@@ -376,12 +409,8 @@ void print_check(const CheckReport& report, const GaugeFile& ours, std::string_v
     }
     out.flush();
 
-    for (const Problem& p : report.problems) {
-        err << label;
-        if (p.line > 0)
-            err << ":" << p.line;
-        err << ": " << (p.severity == Severity::error ? "error: " : "warning: ") << ansi_to_utf8(p.message) << "\n";
-    }
+    for (const Problem& p : report.problems)
+        err << problem_line(p, label) << "\n";
     const int errors = report.count(Severity::error), warnings = report.count(Severity::warning);
     if (errors + warnings == 0)
         out << "\n" << label << ": clean\n";

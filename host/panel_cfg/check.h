@@ -72,6 +72,10 @@ CheckReport check_panel(const PanelFile& panel, const GaugeFile& ours, const std
 // letter case; the first such in their order. Empty when `names` is.
 std::string nearest_name(std::string_view name, const std::vector<KnownGauge>& names);
 
+// A problem as the check prints it: "FILE:LINE: error: ..." or
+// "FILE:LINE: warning: ...", in UTF-8. FILE is `label`.
+std::string problem_line(const Problem& problem, std::string_view label);
+
 // The listing, window by window, on `out`; then each problem as
 // "FILE:LINE: error: ..." or "FILE:LINE: warning: ..." and a count on `err`,
 // or "FILE: clean" on `out`. FILE is `label`, the path as the user gave it.

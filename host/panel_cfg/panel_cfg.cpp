@@ -11,25 +11,13 @@
 #include <limits>
 #include <set>
 
+#include "host/parse/ascii.h"
+#include "host/parse/numbers.h"
 #include "host/parse/platform_text.h"
 
 namespace vindrel::host::panel_cfg {
 
 namespace {
-
-// Letter case folds in ASCII only: the names the simulator looks for are ASCII,
-// and folding must not follow a locale.
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return lower(c); });
-    return out;
-}
 
 bool is_digit(char c)
 {
@@ -74,14 +62,16 @@ constexpr std::size_t max_number_digits = 4;
 
 std::optional<Numbered> numbered(std::string_view name, std::string_view stem)
 {
-    if (name.size() <= stem.size() || lower(name.substr(0, stem.size())) != lower(stem))
+    if (name.size() <= stem.size() || ascii_lower(name.substr(0, stem.size())) != ascii_lower(stem))
         return std::nullopt;
     const std::string_view digits = name.substr(stem.size());
     if (digits.size() > max_number_digits || !std::all_of(digits.begin(), digits.end(), is_digit))
         return std::nullopt;
-    int number = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return Numbered{number, lower(name) == lower(numbered_name(stem, number))};
+    const auto read = parse_integer(digits, 0, std::numeric_limits<int>::max());
+    if (!read)
+        return std::nullopt;
+    const int number = static_cast<int>(*read);
+    return Numbered{number, ascii_lower(name) == ascii_lower(numbered_name(stem, number))};
 }
 
 // ---------------------------------------------------------------------------
@@ -102,16 +92,13 @@ class Reader {
 public:
     std::vector<Problem> problems;
 
-    void problem(int line, Severity severity, std::string message)
-    {
-        problems.push_back({line, severity, std::move(message)});
-    }
+    void problem(int line, Message kind, std::string message) { problems.push_back({line, kind, std::move(message)}); }
 
     std::vector<RawSection> sections(std::string_view text)
     {
         constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
         if (text.substr(0, utf8_mark.size()) == utf8_mark) {
-            problem(1, Severity::warning,
+            problem(1, Message::utf8_mark,
                     "the file starts with a UTF-8 byte-order mark: the simulator reads panel.cfg in the Windows "
                     "ANSI code page, so save it in that encoding");
             text.remove_prefix(utf8_mark.size());
@@ -126,27 +113,29 @@ public:
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
             line = trim(line.substr(0, line.find("//")));
-            if (line.empty())
+            if (line.empty() || line.front() == ';')
                 continue;
             if (line.front() == '[') {
-                if (line.back() != ']') {
-                    problem(number, Severity::error,
+                // What follows the closing ] is no part of the header.
+                const std::size_t close = line.find(']');
+                if (close == std::string_view::npos) {
+                    problem(number, Message::header_unclosed,
                             "a section header needs its closing ]: the simulator skips "
                             "this line and reads the keys below into the section above");
                     continue;
                 }
-                found.push_back({std::string(trim(line.substr(1, line.size() - 2))), number, {}});
+                found.push_back({std::string(trim(line.substr(1, close - 1))), number, {}});
                 continue;
             }
             const std::size_t equals = line.find('=');
             if (equals == std::string_view::npos || trim(line.substr(0, equals)).empty()) {
-                problem(number, Severity::warning,
+                problem(number, Message::stray_line,
                         quoted(line) + " is neither a [section] nor a key=value line: "
                                        "the simulator skips it");
                 continue;
             }
             if (found.empty()) {
-                problem(number, Severity::warning, "a key before any [section]: the simulator skips it");
+                problem(number, Message::key_before_section, "a key before any [section]: the simulator skips it");
                 continue;
             }
             found.back().keys.push_back(
@@ -161,9 +150,9 @@ public:
         section.name = raw.name;
         section.line = raw.line;
         for (const RawKey& key : raw.keys) {
-            const auto [at, fresh] = section.keys.try_emplace(lower(key.name), Value{key.value, key.line});
+            const auto [at, fresh] = section.keys.try_emplace(ascii_lower(key.name), Value{key.value, key.line});
             if (!fresh)
-                problem(key.line, Severity::error,
+                problem(key.line, Message::key_twice,
                         key.name + " is given twice in [" + raw.name + "] (first at line " +
                             std::to_string(at->second.line) + "): the simulator reads only one of them");
         }
@@ -172,6 +161,14 @@ public:
     void gauges_into(const RawSection& raw, Section& section);
     void window_keys_into(Window& window);
     int titles_into(const RawSection* titles, Section& title_keys);
+
+private:
+    // A problem that also leaves a gaugeNN line unplaced.
+    void drop(Section& section, int line, Message kind, std::string message)
+    {
+        problem(line, kind, message);
+        section.dropped.push_back(problems.back());
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -184,31 +181,13 @@ struct WholeNumber {
 
 WholeNumber whole_number(std::string_view text, int low, int high)
 {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    long long magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (digits.empty() || !is_digit(digits.front()) || end != digits.data() + digits.size())
+    const WholeNumberReading reading = parse_whole_number(text, low, high);
+    if (reading.value)
+        return {static_cast<int>(*reading.value), {}};
+    if (!reading.out_of_range)
         return {std::nullopt, quoted(text) + " is not a whole number"};
-    const long long value = negative ? -magnitude : magnitude;
-    if (error == std::errc::result_out_of_range || value < low || value > high)
-        return {std::nullopt,
-                std::string(text) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")"};
-    return {static_cast<int>(value), {}};
-}
-
-// A decimal with "." whatever the locale.
-std::optional<double> decimal(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || end != text.data() + text.size() || error != std::errc() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return {std::nullopt,
+            std::string(text) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")"};
 }
 
 // The shortest text that reads back as `value`.
@@ -222,21 +201,22 @@ std::string shortest(double value)
 // ---------------------------------------------------------------------------
 // gaugeNN=File!Gauge, X, Y[, W[, H]][, parameter]
 
-// A field in the place of W or H that starts like a number is meant as one;
-// anything else starts the parameter.
-bool looks_like_number(std::string_view field)
+// The whole number a field starts with, as the simulator reads it, and the
+// text after it, trimmed.
+LeadingNumberReading leading_number(std::string_view field, long long low, long long high)
 {
-    return !field.empty() &&
-           (is_digit(field.front()) || field.front() == '-' || field.front() == '+' || field.front() == '.');
+    LeadingNumberReading n = parse_leading_number(field, low, high);
+    n.rest = trim(n.rest);
+    return n;
 }
 
 struct GaugeField {
     const char* name;
     int low;
 };
-// In field order after the name: X and Y anywhere, W and H at least 1.
-constexpr GaugeField gauge_fields[] = {{"X", -max_coordinate}, {"Y", -max_coordinate}, {"W", 1}, {"H", 1}};
-constexpr std::size_t required_gauge_fields = 2;
+// In field order after the name: X and Y anywhere, W and H 0 or more.
+constexpr GaugeField gauge_fields[] = {{"X", -max_coordinate}, {"Y", -max_coordinate}, {"W", 0}, {"H", 0}};
+constexpr std::size_t place_fields = 2;  // X and Y; W and H may be left out
 
 void Reader::gauges_into(const RawSection& raw, Section& section)
 {
@@ -245,50 +225,82 @@ void Reader::gauges_into(const RawSection& raw, Section& section)
         const auto gauge_number = numbered(key.name, "gauge");
         if (!gauge_number)
             continue;
-        const std::string name = lower(key.name);
-        if (!seen.insert(name).second)
-            continue;  // a second gaugeNN of the same name: keys_into has said so
+        if (!seen.insert(ascii_lower(key.name)).second) {
+            // keys_into has said so; the simulator places the first alone.
+            for (const Problem& said : problems)
+                if (said.line == key.line && said.kind == Message::key_twice)
+                    section.dropped.push_back(said);
+            continue;
+        }
         if (!gauge_number->canonical) {
-            problem(key.line, Severity::warning,
-                    key.name + " is not read: the simulator asks for " + numbered_name("gauge", gauge_number->number));
+            drop(section, key.line, Message::gauge_key_form,
+                 key.name + " is not read: the simulator asks for " + numbered_name("gauge", gauge_number->number));
             continue;
         }
         const std::string where = key.name + "=" + key.value + ": ";
         const std::vector<std::string_view> fields = split_fields(key.value);
         const std::size_t bang = fields[0].find('!');
         if (bang == std::string_view::npos || bang == 0 || bang + 1 == fields[0].size()) {
-            problem(key.line, Severity::error, where + quoted(fields[0]) + " is not File!Gauge");
+            drop(section, key.line, Message::gauge_not_file_gauge, where + quoted(fields[0]) + " is not File!Gauge");
             continue;
         }
-        if (fields.size() < 1 + required_gauge_fields) {
-            problem(key.line, Severity::error, where + "needs X and Y after the gauge's name");
-            continue;
-        }
+        GaugeLine gauge;
+        gauge.line = key.line;
+        gauge.number = gauge_number->number;
+        gauge.file = std::string(fields[0].substr(0, bang));
+        gauge.gauge = std::string(fields[0].substr(bang + 1));
+        const auto note = [&](Message kind, const std::string& text) {
+            gauge.notes.push_back({key.line, kind, where + text});
+        };
         std::optional<int> numbers[std::size(gauge_fields)];
-        std::size_t at = 1;
-        bool good = true;
-        for (std::size_t i = 0; i < std::size(gauge_fields) && at < fields.size() && good; ++i, ++at) {
-            if (i >= required_gauge_fields && !fields[at].empty() && !looks_like_number(fields[at]))
+        std::size_t at = 1;      // the field read next
+        bool commented = false;  // a `;` after a number ends the line
+        bool in_range = true;
+        for (std::size_t i = 0; i < std::size(gauge_fields) && at < fields.size() && !commented && in_range;
+             ++i, ++at) {
+            const GaugeField& is = gauge_fields[i];
+            const std::string_view field = fields[at];
+            const LeadingNumberReading n = leading_number(field, is.low, max_coordinate);
+            if (i >= place_fields && !field.empty() && !n.found)
+                break;  // the parameter starts here
+            in_range = n.in_range;
+            if (!in_range) {
+                drop(section, key.line, Message::gauge_number_range,
+                     where + is.name + " " + std::string(field.substr(0, field.size() - n.rest.size())) +
+                         " is out of range (" + std::to_string(is.low) + " to " + std::to_string(max_coordinate) + ")");
                 break;
-            const WholeNumber number = whole_number(fields[at], gauge_fields[i].low, max_coordinate);
-            if (!number.value)
-                problem(key.line, Severity::error, where + gauge_fields[i].name + " " + number.why_not);
-            good = number.value.has_value();
-            numbers[i] = number.value;
+            }
+            commented = n.found && !n.rest.empty() && n.rest.front() == ';';
+            if (n.found) {
+                numbers[i] = static_cast<int>(n.value);
+                if (!n.rest.empty() && !commented)
+                    note(Message::gauge_number_rest, std::string(is.name) + " " + quoted(field) + " is read as " +
+                                                         std::to_string(n.value) + ": the simulator ignores " +
+                                                         quoted(n.rest));
+            } else if (!field.empty()) {
+                note(Message::gauge_place_unread, std::string(is.name) + " " + quoted(field) +
+                                                      " is no number: the simulator places the gauge at " + is.name +
+                                                      " 0");
+            }
         }
-        if (!good)
+        if (!in_range)
             continue;
-        GaugeLine gauge{key.line,
-                        gauge_number->number,
-                        std::string(fields[0].substr(0, bang)),
-                        std::string(fields[0].substr(bang + 1)),
-                        *numbers[0],
-                        *numbers[1],
-                        numbers[2],
-                        numbers[3],
-                        {}};
+        for (std::size_t i = 0; i < place_fields; ++i)
+            if (!numbers[i] && (1 + i >= at || fields[1 + i].empty()))
+                note(Message::gauge_place_unread, std::string(gauge_fields[i].name) +
+                                                      " is missing: the simulator places the gauge at " +
+                                                      gauge_fields[i].name + " 0");
+        gauge.x = numbers[0].value_or(0);
+        gauge.y = numbers[1].value_or(0);
+        gauge.width = numbers[2];
+        gauge.height = numbers[3];
+        if (gauge.height && !gauge.width) {
+            note(Message::gauge_height_alone,
+                 "H " + std::to_string(*gauge.height) + " is not read without a W: the gauge is drawn at its own size");
+            gauge.height.reset();
+        }
         // The parameter is the rest of the line as written, commas and all.
-        if (at < fields.size()) {
+        if (at < fields.size() && !commented) {
             std::string_view rest = key.value;
             for (std::size_t comma = 0; comma < at; ++comma)
                 rest.remove_prefix(rest.find(',') + 1);
@@ -331,9 +343,12 @@ const NumberKey window_number_keys[] = {
      [](Window& w, const std::vector<double>& n) {
          w.window_pos = WindowPlace{n[0], n[1]};
      }},
-    {"window_size", "W,H as fractions of the screen, above 0 to 1", 2, 2, false, 0, false, 1,
+    // Often written with the width alone, copied from a default window.
+    {"window_size", "W[,H] as fractions of the screen, above 0 to 1", 1, 2, false, 0, false, 1,
      [](Window& w, const std::vector<double>& n) {
-         w.window_size = WindowPlace{n[0], n[1]};
+         w.window_size_width = n[0];
+         if (n.size() > 1)
+             w.window_size_height = n[1];
      }},
     {"visible", "0 or 1", 1, 1, true, 0, true, 1,
      [](Window& w, const std::vector<double>& n) { w.visible = static_cast<int>(n[0]); }},
@@ -370,7 +385,7 @@ void Reader::window_keys_into(Window& window)
         const std::vector<std::string_view> fields = split_fields(value->text);
         const std::string where = std::string(row.name) + "=" + value->text + ": ";
         if (fields.size() < row.min_count || fields.size() > row.max_count) {
-            problem(value->line, Severity::error, where + "the form is " + row.form);
+            problem(value->line, Message::window_key_form, where + "the form is " + row.form);
             continue;
         }
         std::vector<double> numbers;
@@ -382,16 +397,16 @@ void Reader::window_keys_into(Window& window)
                 if (n.value)
                     number = *n.value;
             } else {
-                number = decimal(field);
+                number = parse_decimal(field, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
             }
             if (!number) {
-                problem(value->line, Severity::error,
+                problem(value->line, Message::window_key_not_number,
                         where + quoted(field) + (row.whole ? " is not a whole number" : " is not a number") +
                             ": the form is " + row.form);
                 break;
             }
             if (*number < row.low || (*number == row.low && !row.low_allowed) || *number > row.high) {
-                problem(value->line, Severity::error,
+                problem(value->line, Message::window_key_range,
                         where + std::string(field) + " is out of range " + range_text(row));
                 break;
             }
@@ -418,28 +433,36 @@ std::string titles_reached(int count)
     return numbered_name("Window", 0) + " to " + numbered_name("Window", count - 1);
 }
 
+std::string the_last_window()
+{
+    return "the simulator opens " + titles_reached(max_windows) + " at most";
+}
+
 // The titles' keys, and how many windows they reach: from Window00 up to the
-// first number missing.
+// first number missing, or up to Window63.
 int Reader::titles_into(const RawSection* titles, Section& title_keys)
 {
     if (titles == nullptr)
         return 0;
     keys_into(*titles, title_keys);
     int reached = 0;
-    while (title_keys.key(lower(numbered_name("Window", reached))) != nullptr)
+    while (reached < max_windows && title_keys.key(ascii_lower(numbered_name("Window", reached))) != nullptr)
         ++reached;
     for (const RawKey& key : titles->keys) {
         const auto n = numbered(key.name, "Window");
-        const bool first_of_its_name = title_keys.key(lower(key.name))->line == key.line;
-        if (n && n->canonical && n->number >= reached && first_of_its_name)
-            problem(key.line, Severity::error,
+        const bool first_of_its_name = title_keys.key(ascii_lower(key.name))->line == key.line;
+        if (n && n->canonical && n->number >= max_windows && first_of_its_name)
+            problem(key.line, Message::title_past_last, key.name + " is never opened: " + the_last_window());
+        else if (n && n->canonical && n->number >= reached && first_of_its_name)
+            problem(key.line, Message::title_past_gap,
                     key.name + " is never opened: the simulator stops at the first missing number, " +
                         numbered_name("Window", reached));
         else if (n && !n->canonical)
-            problem(key.line, Severity::warning,
+            problem(key.line, Message::title_key_form,
                     key.name + " is not read: the simulator asks for " + numbered_name("Window", n->number));
         else if (!n)
-            problem(key.line, Severity::warning, key.name + " is not a WindowNN title: the simulator does not read it");
+            problem(key.line, Message::title_not_window,
+                    key.name + " is not a WindowNN title: the simulator does not read it");
     }
     return reached;
 }
@@ -448,9 +471,11 @@ std::string never_opened_because(const RawSection& section, Numbered n, bool hav
                                  int reached)
 {
     std::string why;
-    if (!have_titles)
+    if (n.number >= max_windows)
+        why = the_last_window();
+    else if (!have_titles)
         why = "there is no [Window Titles] section to list it";
-    else if (const Value* title = n.canonical ? title_keys.key(lower(section.name)) : nullptr)
+    else if (const Value* title = n.canonical ? title_keys.key(ascii_lower(section.name)) : nullptr)
         why = "its title (line " + std::to_string(title->line) + ") comes after the first missing number, " +
               numbered_name("Window", reached);
     else
@@ -499,8 +524,18 @@ std::string numbered_name(std::string_view stem, int number)
 // Longer than most on purpose: one pass over the lines, as the simulator reads
 // the file; the section, the titles and the keys seen so far are the loop's
 // own state, which pieces of it would have to hand each other.
-PanelFile read_panel_cfg(std::string_view text)
+PanelFile read_panel_cfg(std::string_view bytes)
 {
+    // Later simulators' tools save panel.cfg as UTF-16 with its mark; the text it holds is ANSI.
+    std::string decoded;
+    std::string_view text = bytes;
+    for (const bool little_endian : {true, false}) {
+        const std::string_view mark = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+        if (bytes.substr(0, mark.size()) == mark) {
+            decoded = utf16_to_ansi(bytes.substr(mark.size()), little_endian);
+            text = decoded;
+        }
+    }
     Reader reader;
     const std::vector<RawSection> raw = reader.sections(text);
 
@@ -509,13 +544,13 @@ PanelFile read_panel_cfg(std::string_view text)
     const RawSection* titles = nullptr;
     std::vector<const RawSection*> window_sections, vcockpit_sections;
     for (const RawSection& section : raw) {
-        const std::string name = lower(section.name);
+        const std::string name = ascii_lower(section.name);
         const bool ours = name == "window titles" || numbered(name, "window") || numbered(name, "vcockpit");
         if (!ours)
             continue;
         const auto [at, fresh] = by_name.try_emplace(name, &section);
         if (!fresh) {
-            reader.problem(section.line, Severity::error,
+            reader.problem(section.line, Message::section_twice,
                            "[" + section.name + "] appears again (first at line " + std::to_string(at->second->line) +
                                "): the simulator reads only one of them");
             continue;
@@ -544,7 +579,7 @@ PanelFile read_panel_cfg(std::string_view text)
         reader.gauges_into(*section, window);
         reader.window_keys_into(window);
         if (n.canonical && n.number < reached) {
-            const Value* title = title_keys.key(lower(numbered_name("Window", n.number)));
+            const Value* title = title_keys.key(ascii_lower(numbered_name("Window", n.number)));
             window.reachable = true;
             window.title = title->text;
             window.title_line = title->line;
@@ -553,7 +588,7 @@ PanelFile read_panel_cfg(std::string_view text)
             continue;
         }
         const std::string why = never_opened_because(*section, n, titles != nullptr, title_keys, reached);
-        reader.problem(section->line, Severity::error, "[" + section->name + "] is never opened: " + why);
+        reader.problem(section->line, Message::section_never_opened, "[" + section->name + "] is never opened: " + why);
         others.push_back(std::move(window));
     }
     for (int i = 0; i < reached; ++i) {
@@ -562,8 +597,8 @@ PanelFile read_panel_cfg(std::string_view text)
             panel.windows.push_back(std::move(reachable[at]));
             continue;
         }
-        const Value* title = title_keys.key(lower(numbered_name("Window", i)));
-        reader.problem(title->line, Severity::error,
+        const Value* title = title_keys.key(ascii_lower(numbered_name("Window", i)));
+        reader.problem(title->line, Message::title_without_section,
                        numbered_name("Window", i) + "=" + title->text + " has no [" + numbered_name("Window", i) +
                            "] section");
     }
@@ -618,13 +653,44 @@ std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::st
     return bytes;
 }
 
+namespace {
+
+// Windows-1252 at 0x80 to 0x9F; 0 where it has no character. Above, it is Latin-1.
+constexpr char16_t high_controls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+std::string utf16_to_ansi(std::string_view bytes, bool little_endian)
+{
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    const auto unit_at = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char16_t>(little_endian ? first | second << 8 : first << 8 | second);
+    };
+    const auto low_surrogate = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const char16_t unit = unit_at(at);
+        char byte = '?';
+        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+            byte = static_cast<char>(unit);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size() && low_surrogate(unit_at(at + 2))) {
+            at += 2;  // a character past the first 65536, never in the code page: one '?' for the pair
+        } else {
+            for (std::size_t i = 0; i < std::size(high_controls); ++i)
+                if (high_controls[i] == unit && unit != 0)
+                    byte = static_cast<char>(0x80 + i);
+        }
+        out += byte;
+    }
+    return out;
+}
+
 std::string ansi_to_utf8(std::string_view ansi)
 {
-    // Windows-1252 at 0x80 to 0x9F; 0 where it has no character. Above, it is Latin-1.
-    static constexpr char16_t high_controls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     std::string out;
     for (const char c : ansi) {
         const auto byte = static_cast<unsigned char>(c);

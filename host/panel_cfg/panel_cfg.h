@@ -1,10 +1,12 @@
 // An aircraft's panel.cfg, read as the simulator reads it: [Section] headers
-// and key=value lines, names in any letter case, `//` comments to the end of a
-// line, CRLF or LF, bytes in the Windows ANSI code page. The windows are those
-// [Window Titles] reaches from Window00 upwards; each [WindowNN] and
-// [VcockpitNN] section keeps its keys and its gaugeNN placements with the line
-// each came from. Reading never fails: whatever the simulator would skip or
-// misread is kept as a problem on its line.
+// (whatever follows the `]` ignored) and key=value lines, names in any letter
+// case, `//` comments to the end of a line and lines starting with `;`, CRLF
+// or LF, bytes in the Windows ANSI code page (or UTF-16 with its byte-order
+// mark, decoded to it). The windows are those [Window Titles] reaches from
+// Window00 upwards, up to Window63; each [WindowNN] and [VcockpitNN] section
+// keeps its keys and its gaugeNN placements with the line each came from.
+// Reading never fails: whatever the simulator would skip or misread is kept
+// as a problem on its line.
 #pragma once
 
 #include <array>
@@ -14,16 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/panel_cfg/messages.h"
+
 namespace vindrel::host::panel_cfg {
-
-enum class Severity { error, warning };
-
-// Something a panel maker should fix. `line` counts from 1; 0 is the file as a whole.
-struct Problem {
-    int line = 0;
-    Severity severity = Severity::error;
-    std::string message;  // in the file's own bytes (Windows ANSI), see ansi_to_utf8
-};
 
 // Width and height, in the units of wherever they stand: a window's design
 // units, a gauge's pixels.
@@ -38,7 +33,9 @@ struct Value {
     int line = 0;
 };
 
-// gaugeNN=File!Gauge, X, Y[, W[, H]][, parameter]
+// gaugeNN=File!Gauge, X, Y[, W[, H]][, parameter], its numbers as the
+// simulator reads them: an empty field is an absent one, a number followed by
+// other text is the number, and an X or Y that is absent or no number is 0.
 struct GaugeLine {
     int line = 0;
     int number = 0;    // the NN
@@ -47,10 +44,14 @@ struct GaugeLine {
     int x = 0, y = 0;  // the top left corner, in the window's design units
     std::optional<int> width, height;
     std::string parameter;  // the trailing field, empty when there is none
+    // Where the simulator reads the fields otherwise than they are written;
+    // the check says so of our gauges only (another file's are its author's).
+    std::vector<Problem> notes;
 };
 
 // The size a gauge is drawn at: its natural size; with W alone, W wide and as
-// tall as its own aspect makes it (to the nearest unit); with W and H, that box.
+// tall as its own aspect makes it (to the nearest unit); with W and H, that
+// box. An H without a W is not read. A W or H of 0 draws nothing.
 Extent placed_extent(const GaugeLine& gauge, Extent natural);
 
 // Keys both kinds of section have: the gauges, and every key by its name in
@@ -61,6 +62,10 @@ struct Section {
     int line = 0;  // the header's
     std::map<std::string, Value> keys;
     std::vector<GaugeLine> gauges;  // by number
+    // The gaugeNN lines the simulator places nothing for (not File!Gauge, a
+    // number out of range, a key given twice or not in its NN form): the
+    // problem each gave.
+    std::vector<Problem> dropped;
     const Value* key(std::string_view lower_case_name) const;
 };
 
@@ -80,7 +85,8 @@ struct Window : Section {
     std::optional<int> size_mm_width, size_mm_height;
     std::optional<double> window_size_ratio;
     std::optional<int> position;  // 0 to 8, the screen anchor
-    std::optional<WindowPlace> window_pos, window_size;
+    std::optional<WindowPlace> window_pos;
+    std::optional<double> window_size_width, window_size_height;  // the height may be left out
     std::optional<int> visible;
     std::optional<std::string> ident;
     std::optional<std::array<int, 3>> background_color;
@@ -103,8 +109,11 @@ struct PanelFile {
 inline constexpr std::size_t max_file_bytes = 16 * 1024 * 1024;
 // Coordinates and sizes beyond this are typing slips, and would overflow sums.
 inline constexpr int max_coordinate = 100000;
+// The simulator opens Window00 to Window63 at most.
+inline constexpr int max_windows = 64;
 
-PanelFile read_panel_cfg(std::string_view text);
+// `bytes` as the file holds them.
+PanelFile read_panel_cfg(std::string_view bytes);
 
 // The file's bytes, or nothing with `error` saying why it cannot be read.
 std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::string& error);
@@ -112,6 +121,10 @@ std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::st
 // Text from the file's code page (Windows-1252) for a UTF-8 terminal or page;
 // control characters show as \xNN so a file cannot drive the terminal.
 std::string ansi_to_utf8(std::string_view ansi);
+
+// UTF-16 text (`little_endian` or big), without its byte-order mark, as the
+// Windows-1252 bytes it holds; a character the code page lacks becomes '?'.
+std::string utf16_to_ansi(std::string_view bytes, bool little_endian);
 
 // The key or section name for a number as the simulator asks for it:
 // numbered_name("Window", 3) is "Window03", numbered_name("gauge", 112) "gauge112".

@@ -28,7 +28,7 @@ std::optional<std::vector<WindowPlacements>> window_placements(const CheckReport
                 // The check's own words for the line: the unknown name and its nearest.
                 std::string said;
                 for (const Problem& problem : report.problems) {
-                    if (problem.line == gauge.line->line && problem.severity == Severity::error)
+                    if (problem.line == gauge.line->line && problem.kind == Message::gauge_unknown)
                         said += (said.empty() ? "" : "; ") + ansi_to_utf8(problem.message);
                 }
                 error = label + ":" + std::to_string(gauge.line->line) + ": " + said;

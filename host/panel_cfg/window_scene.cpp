@@ -139,10 +139,21 @@ std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& wind
     }
     background = read_background(window, folder, notes);
     scene.background = background ? &*background : nullptr;
+    // What the simulator places nothing for, or draws as nothing, is said, never left out unsaid.
+    for (const Problem& dropped : window.dropped)
+        notes.push_back("line " + std::to_string(dropped.line) + ", not drawn: " + ansi_to_utf8(dropped.message));
+    for (const CheckedGauge* gauge : placements.ours)
+        if (gauge->placed.width <= 0 || gauge->placed.height <= 0)
+            notes.push_back("line " + std::to_string(gauge->line->line) +
+                            ", drawn as nothing: " + numbered_name("gauge", gauge->line->number) + " " +
+                            ansi_to_utf8(gauge->line->file) + "!" + gauge->known->name + " is placed at " +
+                            std::to_string(gauge->placed.width) + "x" + std::to_string(gauge->placed.height));
     for (const CheckedGauge* other : placements.others) {
         const GaugeLine& line = *other->line;
         const int w = line.width.value_or(unknown_gauge_units);
         const Extent extent{w, line.height.value_or(line.width ? w : unknown_gauge_units)};
+        if (extent.width <= 0 || extent.height <= 0)
+            continue;  // a system gauge placed to draw nothing
         scene.outlines.push_back(
             {scaled_box(line.x, line.y, extent, scale), ansi_to_utf8(line.file + "!" + line.gauge)});
     }

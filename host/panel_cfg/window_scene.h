@@ -65,7 +65,8 @@ std::optional<Extent> window_extent(const WindowPlacements& placements, std::str
 // in that order; the background bitmap is decoded into `background`, which
 // must outlive the scene. Nothing, with `error` saying why, for a window
 // whose size nothing gives or that would be larger than max_scene_pixels. A background that cannot be read is left out
-// with a note in `notes` (the check says more).
+// with a note in `notes` (the check says more), and so is every gaugeNN line
+// of the window that places nothing or draws nothing.
 std::optional<PanelScene> window_scene(const std::vector<WindowPlacements>& windows, std::size_t picked,
                                        const Panel& panel, const std::filesystem::path& folder, int scale,
                                        std::optional<DibImage>& background, std::vector<std::string>& notes,

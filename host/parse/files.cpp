@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/parse/bytes.h"
+
 namespace vindrel::host {
 
 std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path)
@@ -14,6 +16,15 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
     if (in.bad())
         return std::nullopt;
     return bytes;
+}
+
+bool file_starts_with(const std::filesystem::path& path, std::string_view mark)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> head(mark.size());
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return starts_with_mark(head, mark);
 }
 
 }  // namespace vindrel::host

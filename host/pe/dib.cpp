@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "host/parse/bytes.h"
+
 namespace vindrel::host {
 
 namespace {
@@ -10,17 +12,6 @@ constexpr std::size_t file_header_bytes = 14;
 constexpr std::uint32_t min_info_header_bytes = 40;
 constexpr std::uint32_t bi_rgb = 0;
 constexpr std::int64_t max_side = 1 << 15;  // far beyond any gauge picture; keeps sizes from overflowing
-
-std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-std::uint32_t u32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return std::uint32_t{d[at]} | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) |
-           (std::uint32_t{d[at + 3]} << 24);
-}
 
 std::optional<DibImage> fail(std::string& error, const char* why)
 {
@@ -36,16 +27,17 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
 {
     if (dib.size() < min_info_header_bytes)
         return fail(error, "shorter than the information header");
-    const std::uint32_t header_bytes = u32(dib, 0);
+    const LittleEndian r(dib);
+    const std::uint32_t header_bytes = r.u32(0);
     if (header_bytes < min_info_header_bytes || header_bytes > dib.size()) {
         return fail(error, "information header size is not 40 or more, or runs past the data");
     }
-    const auto width = static_cast<std::int32_t>(u32(dib, 4));
-    const auto height = static_cast<std::int32_t>(u32(dib, 8));
-    const std::uint16_t planes = u16(dib, 12);
-    const std::uint16_t bits = u16(dib, 14);
-    const std::uint32_t compression = u32(dib, 16);
-    const std::uint32_t colors_used = u32(dib, 32);
+    const auto width = static_cast<std::int32_t>(r.u32(4));
+    const auto height = static_cast<std::int32_t>(r.u32(8));
+    const std::uint16_t planes = r.u16(12);
+    const std::uint16_t bits = r.u16(14);
+    const std::uint32_t compression = r.u32(16);
+    const std::uint32_t colors_used = r.u32(32);
 
     if (planes != 1)
         return fail(error, "plane count is not 1");
@@ -105,7 +97,7 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
 
 std::optional<DibImage> decode_bmp_file(std::span<const std::uint8_t> file, std::string& error)
 {
-    if (file.size() < file_header_bytes || file[0] != 'B' || file[1] != 'M') {
+    if (file.size() < file_header_bytes || !starts_with_mark(file, bmp_file_mark)) {
         return fail(error, "no BM file header");
     }
     return decode_dib(file.subspan(file_header_bytes), error);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/parse/bytes.h"
 #include "host/parse/files.h"
 #include "host/parse/numbers.h"
 #include "host/parse/platform_text.h"
@@ -21,13 +22,6 @@ namespace {
 // A .bmp file's own header, which a bitmap resource does not carry.
 constexpr std::size_t bmp_file_header_bytes = 14;
 
-bool is_pe_file(const std::string& path)
-{
-    std::ifstream in(path_from_utf8(path), std::ios::binary);
-    char magic[2] = {};
-    return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
-}
-
 }  // namespace
 
 std::string default_resource_dir()
@@ -41,6 +35,9 @@ namespace {
 // a PE file given as the resources; empty for a resource folder.
 std::string pe_source(const std::string& module_file, const std::string& resources)
 {
+    const auto is_pe_file = [](const std::string& path) {
+        return file_starts_with(path_from_utf8(path), pe_image_mark);
+    };
     return is_pe_file(module_file) ? module_file : is_pe_file(resources) ? resources : "";
 }
 
@@ -102,7 +99,7 @@ std::optional<StoredBitmaps> script_bitmaps(const std::string& resource_dir, std
             return std::nullopt;
         }
         const std::vector<std::uint8_t>& bytes = *read;
-        if (bytes.size() < bmp_file_header_bytes || bytes[0] != 'B' || bytes[1] != 'M') {
+        if (bytes.size() < bmp_file_header_bytes || !starts_with_mark(bytes, bmp_file_mark)) {
             error = resource_dir + "/" + file + ": no BM file header";
             return std::nullopt;
         }

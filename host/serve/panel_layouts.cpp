@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include "host/panel_cfg/bitmap_file.h"
@@ -11,7 +10,6 @@ namespace vindrel::host {
 
 using panel_cfg::CheckedGauge;
 using panel_cfg::PlacedPanelFile;
-using panel_cfg::Severity;
 using panel_cfg::WindowPlacements;
 
 std::string instance_label(const GaugeInstance& gauge)
@@ -98,8 +96,18 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
     for (const std::string& name : panel_cfg::instance_names(placed.windows))
         ++placements[name];
     int x = 0;
-    for (const WindowPlacements& window : placed.windows) {
+    for (std::size_t placed_window = 0; placed_window < placed.windows.size(); ++placed_window) {
+        const WindowPlacements& window = placed.windows[placed_window];
         const auto extent = panel_cfg::window_extent(window, why);
+        if (!extent && window.ours.empty()) {
+            // A placeholder window, or other files' gauges alone: theirs to size, and nothing of ours to show.
+            const panel_cfg::Window& w = *window.window->window;
+            layout.unshown.push_back(path_ + ": [" + panel_cfg::ansi_to_utf8(w.name) + "] \"" +
+                                     panel_cfg::ansi_to_utf8(w.title) +
+                                     "\" is not drawn: it has neither a background bitmap nor size_mm=, and none of " +
+                                     ours_.name + "'s gauges");
+            continue;
+        }
         if (!extent) {
             why = path_ + ": " + why;
             return false;
@@ -112,7 +120,7 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
         const int number = static_cast<int>(layout.windows.size());
         layout.windows.push_back({panel_cfg::numbered_name("Window", window.window->window->number),
                                   panel_cfg::ansi_to_utf8(window.window->window->title), x, 0, extent->width,
-                                  extent->height});
+                                  extent->height, placed_window});
         layout.tiles.push_back({"", x, 0, extent->width, extent->height, number, extent->width, extent->height});
         for (const CheckedGauge* gauge : window.ours) {
             if (too_large(gauge->placed.width, gauge->placed.height)) {
@@ -123,6 +131,8 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
             const std::string& name = gauge->known->name;
             const int instance = ++seen[name];
             layout.instance_names.push_back(name);
+            if (gauge->placed.width <= 0 || gauge->placed.height <= 0)
+                continue;  // an instance that runs and draws nothing: no tile
             layout.tiles.push_back({placements[name] > 1 ? name + "@" + std::to_string(instance) : name,
                                     x + gauge->line->x, gauge->line->y, gauge->placed.width, gauge->placed.height,
                                     number, gauge->known->natural.width, gauge->known->natural.height});
@@ -131,6 +141,10 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
         layout.height = std::max(layout.height, extent->height);
         x += extent->width + window_gap_units;
     }
+    if (layout.windows.empty()) {
+        why = path_ + ": no window it opens can be drawn";
+        return false;
+    }
     if (too_large(layout.width, layout.height)) {
         why = path_ + ": its windows side by side are too large to serve at " + size_text(layout.width, layout.height);
         return false;
@@ -138,15 +152,12 @@ bool PanelFileSource::read(PlacedPanelFile& placed, PanelLayout& layout, std::st
     return true;
 }
 
-void PanelFileSource::note_check(const PlacedPanelFile& placed)
+void PanelFileSource::note_check(const PlacedPanelFile& placed, const PanelLayout& layout)
 {
-    std::ostringstream listing, problems;
-    panel_cfg::print_check(placed.report, placed.ours, path_, listing, problems);
     messages_.clear();
-    std::string line;
-    std::istringstream lines(problems.str());
-    while (std::getline(lines, line))
-        messages_.push_back(line);
+    for (const panel_cfg::Problem& problem : placed.report.problems)
+        messages_.push_back(panel_cfg::problem_line(problem, path_));
+    messages_.insert(messages_.end(), layout.unshown.begin(), layout.unshown.end());
 }
 
 bool PanelFileSource::reread()
@@ -157,18 +168,17 @@ bool PanelFileSource::reread()
     auto fresh = std::make_unique<PlacedPanelFile>();
     PanelLayout layout;
     std::string why;
-    const bool laid_out = read(*fresh, layout, why);
-    if (laid_out)
-        note_check(*fresh);
-    else
-        messages_ = {why};
-    const bool first = placed_ == nullptr;
-    const bool replaces = laid_out && (first || fresh->report.count(Severity::error) == 0);
+    // Whatever the check says, a reading that can be laid out is what the
+    // simulator would show, so it is shown; only one that cannot be keeps the last.
+    const bool replaces = read(*fresh, layout, why);
     if (replaces) {
+        note_check(*fresh, layout);
         placed_ = std::move(fresh);
         layout_ = std::move(layout);
-    } else if (!first) {
-        messages_.push_back(path_ + ": the page shows the last layout read without errors");
+    } else {
+        messages_ = {why};
+        if (placed_ != nullptr)
+            messages_.push_back(path_ + ": the page shows the last layout that could be laid out");
     }
     shows_last_ = replaces;
     stamps_ = stamps();
@@ -210,7 +220,7 @@ std::unique_ptr<StackRenderer> PanelFileSource::instance(const Tile& tile, const
     const auto window = static_cast<std::size_t>(tile.window);
     std::optional<DibImage> image;
     std::vector<std::string> notes;
-    const auto whole = panel_cfg::window_scene(placed_->windows, window, panel,
+    const auto whole = panel_cfg::window_scene(placed_->windows, layout_.windows[window].placed, panel,
                                                std::filesystem::path(path_).parent_path(), 1, image, notes, error);
     if (!whole)
         return nullptr;
@@ -235,8 +245,8 @@ std::unique_ptr<StackRenderer> PanelFileSource::background(std::size_t window, c
 {
     std::optional<DibImage> image;
     std::vector<std::string> notes;  // a missing bitmap is the check's message already
-    auto scene = panel_cfg::window_scene(placed_->windows, window, panel, std::filesystem::path(path_).parent_path(),
-                                         scale, image, notes, error);
+    auto scene = panel_cfg::window_scene(placed_->windows, layout_.windows[window].placed, panel,
+                                         std::filesystem::path(path_).parent_path(), scale, image, notes, error);
     if (!scene)
         return nullptr;
     scene->instances.clear();  // each instance is a tile of its own

@@ -2,8 +2,9 @@
 // titles reach side by side, each window's background (its bitmap or color,
 // other files' gauges outlined) a tile, and each of our instances a tile at
 // its placed box. The file and the bitmaps it names are watched; a reading
-// the check finds no error in replaces the layout, and one with errors keeps
-// the last good layout while its messages are shown.
+// that can be laid out replaces the layout, whatever the check says of it
+// (its messages are shown beside it), and only one that cannot (unreadable,
+// an unknown gauge of ours, a window of ours without a size) keeps the last.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct LayoutWindow {
     std::string name;   // "Window01"
     std::string title;  // as [Window Titles] gives it, in UTF-8
     int x = 0, y = 0, w = 0, h = 0;
+    std::size_t placed = 0;  // its place among the reading's windows (PlacedPanelFile::windows)
 };
 
 // A panel.cfg's windows side by side: the instances' names for Panel::place,
@@ -37,6 +39,8 @@ struct PanelLayout {
     std::vector<std::string> instance_names;
     std::vector<LayoutWindow> windows;
     std::vector<Tile> tiles;
+    // The windows left out, each with why: no size and nothing of ours in them.
+    std::vector<std::string> unshown;
 };
 
 // The name traces and scenarios give an instance: NAME, or NAME@N.
@@ -46,7 +50,7 @@ class PanelFileSource {
 public:
     // Reads `path` against `ours` (the module's every gauge, natural sizes
     // too). Null with `error` where it cannot be served at all: unreadable,
-    // an unknown gauge of ours, no window, or a window of no size.
+    // an unknown gauge of ours, no window, or a window of ours of no size.
     static std::unique_ptr<PanelFileSource> open(const std::string& path, panel_cfg::GaugeFile ours,
                                                  std::string& error);
     PanelFileSource(const PanelFileSource&) = delete;
@@ -56,7 +60,7 @@ public:
     // time), or appeared or went, since the last look.
     bool changed();
     // Reads the file again. True when the reading replaced the layout; false
-    // when it kept the last good one (messages() says why).
+    // when it could not be laid out and the last layout stays (messages() says why).
     bool reread();
 
     const PanelLayout& layout() const { return layout_; }
@@ -90,11 +94,11 @@ private:
     std::vector<Stamp> stamps() const;
     // A fresh reading into `placed`; false, with `why`, where it cannot be laid out.
     bool read(panel_cfg::PlacedPanelFile& placed, PanelLayout& layout, std::string& why) const;
-    void note_check(const panel_cfg::PlacedPanelFile& placed);
+    void note_check(const panel_cfg::PlacedPanelFile& placed, const PanelLayout& layout);
 
     std::string path_;
     panel_cfg::GaugeFile ours_;
-    std::unique_ptr<panel_cfg::PlacedPanelFile> placed_;  // the last good reading
+    std::unique_ptr<panel_cfg::PlacedPanelFile> placed_;  // the last reading laid out
     PanelLayout layout_;
     std::vector<std::string> messages_;
     bool shows_last_ = true;

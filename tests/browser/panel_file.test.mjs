@@ -194,3 +194,27 @@ test("a broken file keeps the layout and lists the check's messages; fixed, it c
   assert.ok(lit(await serverState(), "NavCom1@2"), "still on");
   await page.screenshot({ path: path.join(outputDir, "panel-file-5-fixed.png") });
 });
+
+test("a narrow window's long title is cut to its width, never over the next window or its title", async () => {
+  // Window00 is 200 units wide, 400 pixels at scale 2: this title is far longer.
+  const long = "Default Radio Stack with the autopilot, the transponder and the outside air temperature";
+  edit("Window00=Main Panel", "Window00=" + long);
+  await until("the long title", (t) => [...document.querySelectorAll("#windows .window span")]
+    .some((s) => s.textContent.endsWith(t)), long, reloadWaitMs);
+  const boxes = await page.evaluate(() => [...document.querySelectorAll("#windows .window")].map((w) => {
+    const r = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, bottom: b.bottom }; };
+    const caption = w.querySelector("span");
+    return { name: w.dataset.name, window: r(w), caption: r(caption), full: caption.scrollWidth };
+  }));
+  assert.equal(boxes.length, 2);
+  const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const [first, second] = boxes;
+  assert.ok(first.full > first.window.right - first.window.left, "the title is longer than its window is wide");
+  assert.ok(first.caption.right <= first.window.right + 0.5, `${first.name}'s caption ends within its window`);
+  for (const [a, b] of [[first, second], [second, first]]) {
+    assert.ok(!overlap(a.caption, b.caption), `${a.name}'s caption is clear of ${b.name}'s`);
+    assert.ok(!overlap(a.caption, b.window), `${a.name}'s caption is clear of ${b.name}`);
+  }
+  await page.screenshot({ path: path.join(outputDir, "panel-file-6-long-title.png") });
+  edit("Window00=Main Panel", "Window00=Main Panel");
+});

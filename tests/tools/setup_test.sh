@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tools/setup.sh against stand-ins for dpkg, apt-get, apt-cache, npm and
-# cmake: apt's progress shows a line a step; FreeType and libpng for mingw are
-# fetched from deb-src entries made from the machine's Debian entries and
-# built with a line at least every few seconds, once; and when apt, npm or a
-# build fails the first line says what failed and what to check, before the
+# cmake: apt's progress shows a line a step, as apt makes it even through a
+# pipe; FreeType and libpng for mingw are fetched from deb-src entries made
+# from the machine's Debian entries and built with a line at least every few
+# seconds, once; and when apt, npm or a build fails the first line says what
+# failed and what to check, before the
 # tool's own output.
 # Usage: setup_test.sh SOURCE_DIR
 set -euo pipefail
@@ -41,6 +42,9 @@ stub npm 'echo "npm ERR! request to https://registry.npmjs.org/playwright-core f
 # apt-get update keeps the source entries it was given in $work/seen.sources;
 # apt-get source PACKAGE=VERSION fails for the versions in SOURCE_FAILS.
 stub apt-cache 'printf "Package: %s\nVersion: 1.0-1\nVersion: 1.0-2\n" "${@: -1}"'
+# With APT_GATE=DIR, apt waits after its first download line and after its
+# first install line until DIR/download and DIR/install exist (5 s at most
+# each), as a slow download or unpack would, and makes DIR/ended as it ends.
 stub apt-get '
 for a in "$@"; do
   case $a in Dir::Etc::SourceParts=*) parts=${a#*=} ;; esac
@@ -52,15 +56,18 @@ if [ "${@: -2:1}" = source ]; then
   mkdir "${want%%=*}-1.0" && exit 0
 fi
 [ "$1" = update ] || [ "$2" = update ] && exit 0
+gate() { [ -n "${APT_GATE:-}" ] || return 0; for _ in $(seq 50); do [ -e "$APT_GATE/$1" ] && return; sleep 0.1; done; }
 echo "Reading package lists..."
-for i in 0 30 60 100; do echo "dlstatus:1:$i.0000:Retrieving file 1 of 1"; done
+for i in 0 30 60 100; do echo "dlstatus:1:$i.0000:Retrieving file 1 of 1"; [ $i = 0 ] && gate download; done
 if [ "${APT_FAILS:-0}" = 1 ]; then echo "E: Unable to locate package curl" >&2; exit 100; fi
 echo "pmstatus:dpkg-exec:0.0000:Running dpkg"
 echo "Unpacking curl (7.88.1-10) ..."
 for step in "0:Preparing curl (amd64)" "20:Unpacking curl (amd64)" "40:Installing curl (amd64)" \
             "60:Configuring curl (amd64)" "80:Installed curl (amd64)"; do
   echo "pmstatus:curl:amd64:${step%%:*}.0000:${step#*:}"
-done'
+  [ "${step%%:*}" = 0 ] && gate install
+done
+[ -z "${APT_GATE:-}" ] || touch "$APT_GATE/ended"'
 
 # cmake configures (quietly, slowly with SLOW_CONFIGURE=1), builds in four
 # ninja steps of STEP_SECONDS each (failing with BUILD_FAILS=1) and
@@ -133,8 +140,8 @@ case $first in
   "setup: apt-get install failed: check the network"*) ;;
   *) fail "apt failure: first line of stderr is '$first'" ;;
 esac
-[ "$(sed -n 2p "$work/err")" = "E: Unable to locate package curl" ] ||
-  fail "apt failure: apt's error does not follow the summary line: $(cat "$work/err")"
+[ "$(tail -n +2 "$work/err")" = "$(printf 'Reading package lists...\nE: Unable to locate package curl')" ] ||
+  fail "apt failure: apt's own output, in its order, does not follow the summary line: $(cat "$work/err")"
 grep -q 'setup: done' "$work/out" && fail "apt failure: setup.sh still said done"
 
 # 3. npm ci fails: the same shape.
@@ -219,6 +226,33 @@ run_setup env MISSING=
 [ "$status" -ne 0 ] || fail "foreign prefix: setup.sh exited 0"
 has err "setup: $work/prefix holds files that tools/setup.sh did not put there" "foreign prefix"
 [ -e "$work/prefix/someone-elses" ] || fail "foreign prefix: its files were removed"
+
+# 10. Progress as apt makes it, with setup's output to a pipe (as in CI, or
+# through tee): the first download and the first install line each reach the
+# reader while apt still waits for it. Held back in the pipe, they come only
+# once apt has ended.
+playwright_installed
+gate=$work/gate
+mkdir -p "$gate"
+: >"$work/late"
+if ! env PATH="$bin:$PATH" WORK="$work" VINDREL_APT_ETC="$apt_etc" VINDREL_MINGW_PREFIX="$work/prefix-pipe" \
+    MISSING=curl APT_GATE="$gate" "$tree/tools/setup.sh" 2>"$work/err" |
+    while IFS= read -r line; do
+      case $line in
+        "setup: downloading"*) kind=download ;;
+        "setup: installing"*) kind=install ;;
+        *) continue ;;
+      esac
+      [ -e "$gate/$kind" ] && continue
+      [ -e "$gate/ended" ] && echo "$kind" >>"$work/late"
+      touch "$gate/$kind"
+    done; then
+  fail "progress through a pipe: setup.sh failed: $(cat "$work/err")"
+fi
+[ -s "$work/late" ] && fail "progress through a pipe: the first $(tr '\n' ' ' <"$work/late")line came only after apt had ended"
+for kind in download install; do
+  [ -e "$gate/$kind" ] || fail "progress through a pipe: no $kind line at all"
+done
 
 [ "$failures" -eq 0 ] && echo "setup_test: all cases held"
 exit "$failures"

@@ -20,11 +20,16 @@ failures=0
 #   expected status | stderr's first line (a grep -E pattern) | trace printed? | arguments
 cases=(
   "0|^$|yes|run $work/good.scn"
-  "2|^$work/bad.scn:3: bad value \"\\+-1\"$|yes|run $work/bad.scn"
+  "2|^$work/bad.scn:3: bad value \"\\+-1\" \\(nan, inf, \\+inf, -inf or a decimal within the double range\\)$|yes|run $work/bad.scn"
   "1|^vindrel-host: cannot open scenario $work/missing.scn$|no|run $work/missing.scn"
   "1|^vindrel-host: cannot load module $work/good.scn: |no|--module $work/good.scn run $work/good.scn"
   "64|^usage: vindrel-host|no|"
   "64|^vindrel-host: unknown option --bogus$|no|--bogus run $work/good.scn"
+  "64|^vindrel-host: --module needs a value$|no|--module"
+  "0|^$|yes|--help --bogus"
+  "64|^vindrel-host: --relocate applies to run, readouts and render, not check$|no|--relocate check $two"
+  "64|^vindrel-host: unknown soak option --bogus$|no|soak --bogus 1"
+  "64|^vindrel-host: --check-memory takes 0 to 1$|no|soak --check-memory 2"
   "64|^vindrel-host: render needs --out FILE.png$|no|render"
   "1|^vindrel-host: cannot write $work/no/folder/x.png: No such file or directory$|no|render --out $work/no/folder/x.png"
   "0|^$|no|render --panel $two --window 1 --out $work/window.png"

@@ -10,49 +10,16 @@
 #include <sstream>
 
 #include "tests/host/panel_cfg/fixture_problems.h"
+#include "tests/host/panel_cfg/host_run.h"
 #include "tests/host/panel_cfg/scratch.h"
 #include "tests/support/case_name.h"
 
 namespace vindrel::host::panel_cfg {
 namespace {
 
+using vindrel::test::HostRun;
 using vindrel::test::RowName;
-
-struct HostRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// The host in `folder` with these arguments (each a shell word as written).
-HostRun run_host(const std::string& arguments, const std::string& folder = VINDREL_SOURCE_DIR)
-{
-    const vindrel::test::ScratchFolder scratch("check_command");
-    const std::filesystem::path& work = scratch.path();
-    const std::string command = "cd " + quoted(folder) + " && " + quoted(VINDREL_HOST_PATH) + " " + arguments + " >" +
-                                quoted((work / "out").string()) + " 2>" + quoted((work / "err").string());
-    const int raw = std::system(command.c_str());
-    HostRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = slurp(work / "out");
-    run.err = slurp(work / "err");
-    return run;
-}
+using vindrel::test::run_host;
 
 std::string last_line(const std::string& text)
 {

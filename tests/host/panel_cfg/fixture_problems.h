@@ -38,7 +38,7 @@ inline constexpr FixtureProblems fixture_problems[] = {
      "9: error: gauge00 Vindrel!NavCon1: Vindrel has no gauge \"NavCon1\"; the nearest is NavCom1\n"
      "10: warning: gauge01 Vindrel!navcom2: the gauge is named NavCom2, in another letter case; the simulator may "
      "not match it, so write Vindrel!NavCom2\n"
-     "11: error: gauge02=Vindrel!ADF, 1O, 210: X \"1O\" is not a whole number\n"
+     "11: warning: gauge02=Vindrel!ADF, 1O, 210: X \"1O\" is read as 1: the simulator ignores \"O\"\n"
      "12: error: gauge03 Vindrel!DME (300,10, 250x77) sticks out of [Window00] (400x300): 150 past its right edge\n"
      "13: error: gauge03 is given twice in [Window00] (first at line 12): the simulator reads only one of them\n"
      "14: error: gauge04 Vindrel!XPNR (500,10, 250x78) lies wholly outside [Window00] (400x300)\n"
@@ -46,9 +46,10 @@ inline constexpr FixtureProblems fixture_problems[] = {
      "15: error: gauge05 Vindrel!AP is stretched to 250x150: 95% taller for its width than its own 250x77, so its "
      "knobs and digits are drawn out of shape; give W alone, or H 77 for W 250\n"
      "18: error: gauge08 Vindrel.gau!NavCom1: the file is named without .gau (Vindrel!NavCom1)\n"
-     "19: error: gauge09=Vindrel!ADF, 10: needs X and Y after the gauge's name\n"
+     "19: error: gauge09=Vindrel!ADF, 10: Y is missing: the simulator places the gauge at Y 0\n"
      "20: error: gauge10=VindrelADF, 10, 10: \"VindrelADF\" is not File!Gauge\n"
-     "21: error: gauge11=Vindrel!OAT, 300, 200, 0: W 0 is out of range (1 to 100000)\n"
+     "21: warning: gauge11 Vindrel!OAT is placed at 0x0: the simulator draws nothing of it, though its callbacks "
+     "still run\n"
      "22: warning: gauge12 Vindrel!OAT: Vindrel's gauges take no parameter; \"1\" is left unused\n"
      "23: warning: gauge1 is not read: the simulator asks for gauge01\n"},
 };

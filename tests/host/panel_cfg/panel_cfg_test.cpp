@@ -79,6 +79,12 @@ const Spelling spellings[] = {
      "   // indented comment\n[Window00]\nsize_mm=300,200 // W,H\ngauge00=Vindrel!ADF,10,20//x,y\n"
      "gauge01=Vindrel!OAT,30,40,91,30\n[Window01]\nfile=panel.bmp\ngauge00=Other!Clock,1,2,3,4,day // param\n"
      "[Vcockpit01]\ngauge00=Vindrel!XPNR,0,0,256"},
+    {"semicolon comments, commented-out lines given twice, comments after headers",
+     "; Two windows\n;[Window02]\n[Window Titles] ; titles\nWindow00=Main Panel\nWindow01=Radio Stack\n"
+     "  ; Window02=Gone\n[Window00]; the main one\nsize_mm=300,200\n;gauge00=Vindrel!NavCom2, 5,5\n"
+     ";htmlgauge00=A/B.html, 0,0,10,10\n;htmlgauge00=A/B.html, 0,0,10,10\ngauge00=Vindrel!ADF,10,20\n"
+     "gauge01=Vindrel!OAT,30,40,91,30 ; the temperature\n[Window01]   // the stack\nfile=panel.bmp\n"
+     "gauge00=Other!Clock,1,2,3,4,day\n[Vcockpit01]] ; odd\ngauge00=Vindrel!XPNR,0,0,256\n"},
     {"spaces and tabs around everything, blank lines of spaces",
      "  [ Window Titles ]  \n\tWindow00 = Main Panel \t\nWindow01\t=\tRadio Stack\n \t \n[Window00]\n"
      "size_mm = 300 , 200\ngauge00 = Vindrel!ADF , 10 , 20\ngauge01=Vindrel!OAT,  30,40 ,91,30\n\n"
@@ -107,6 +113,67 @@ TEST_P(ReadAlike, AsThePlainText)
 }
 
 INSTANTIATE_TEST_SUITE_P(panel_cfg, ReadAlike, ::testing::ValuesIn(spellings), RowName());
+
+// The plain panel with a title of characters beyond ASCII.
+std::string replaced_title(std::string text)
+{
+    const std::string from = "Main Panel", to = "Caf\xE9 \x96 \x80 1";
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// ANSI text as UTF-16 with its byte-order mark, each byte its code point but
+// for the few of 0x80 to 0x9F that stand for others.
+std::string utf16_with_mark(std::string_view ansi, bool little_endian)
+{
+    const std::pair<char, char16_t> moved[] = {{'\x80', 0x20AC}, {'\x96', 0x2013}};
+    std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : ansi) {
+        char16_t unit = static_cast<unsigned char>(c);
+        for (const auto& [byte, code] : moved)
+            if (c == byte)
+                unit = code;
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += little_endian ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+}
+
+TEST(PanelCfgText, Utf16WithItsMarkReadsAsTheAnsiTextItHolds)
+{
+    const std::string ansi = std::string(plain_panel) + "[Window02]\r\n";
+    const std::string titled = replaced_title(ansi);
+    const PanelFile plain = read_panel_cfg(titled);
+    for (const bool little_endian : {true, false}) {
+        SCOPED_TRACE(little_endian ? "little-endian" : "big-endian");
+        const PanelFile decoded = read_panel_cfg(utf16_with_mark(titled, little_endian));
+        EXPECT_EQ(problem_lines(decoded.problems), problem_lines(plain.problems));
+        EXPECT_EQ(described(decoded), described(plain));
+        ASSERT_FALSE(decoded.windows.empty());
+        EXPECT_EQ(decoded.windows[0].title, "Caf\xE9 \x96 \x80 1");
+        EXPECT_EQ(decoded.windows[0].gauges.at(1).line, 7) << "lines count as in the text";
+    }
+}
+
+TEST(PanelCfgText, Utf16CharactersTheCodePageLacksBecomeQuestionMarks)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {std::string("A\0\x3A\x04", 4), "A?"},  // Cyrillic ya
+        {std::string("\x3D\xD8\x00\xDE"
+                     "B\0",
+                     6),
+         "?B"},  // one character past 65536, one '?'
+        {std::string("\x00\xDC"
+                     "C\0",
+                     4),
+         "?C"},  // a low surrogate alone
+        {std::string("\xAC\x20\xFF\x00"
+                     "D",
+                     5),
+         "\x80\xFF"},  // the euro sign, y-diaeresis; an odd byte
+    };
+    for (const auto& [utf16, ansi] : rows)
+        EXPECT_EQ(utf16_to_ansi(utf16, true), ansi) << ansi;
+}
 
 TEST(PanelCfgLines, EveryPlaceKeepsTheLineItCameFrom)
 {
@@ -144,6 +211,7 @@ struct GoodGauge {
     int x, y;
     std::optional<int> width, height;
     const char* parameter;
+    const char* notes;  // what the check says of it where the file is ours, as "LINE: error: message" lines
 };
 
 void PrintTo(const GoodGauge& c, std::ostream* out)
@@ -152,26 +220,135 @@ void PrintTo(const GoodGauge& c, std::ostream* out)
 }
 
 const GoodGauge good_gauges[] = {
-    {"natural size", "Vindrel!ADF, 10, 20", "Vindrel", "ADF", 10, 20, {}, {}, ""},
-    {"width alone", "Vindrel!ADF,10,20,100", "Vindrel", "ADF", 10, 20, 100, {}, ""},
-    {"width and height", "Vindrel!ADF,10,20,100,30", "Vindrel", "ADF", 10, 20, 100, 30, ""},
-    {"signed places", "Vindrel!ADF,-5,+7", "Vindrel", "ADF", -5, 7, {}, {}, ""},
-    {"parameter after the place", "Other!Clock,1,2,local time", "Other", "Clock", 1, 2, {}, {}, "local time"},
-    {"parameter after W", "Other!Clock,1,2,3,dark", "Other", "Clock", 1, 2, 3, {}, "dark"},
-    {"a fifth number is the parameter", "Other!Clock,1,2,3,4,5", "Other", "Clock", 1, 2, 3, 4, "5"},
-    {"parameter keeps its commas and spaces", "Other!Clock,1,2,3,4, a,  b ", "Other", "Clock", 1, 2, 3, 4, "a,  b"},
-    {"names keep inner spaces", "My File!Nav Com, 1, 2", "My File", "Nav Com", 1, 2, {}, {}, ""},
-    {"largest place", "A!B,100000,-100000", "A", "B", 100000, -100000, {}, {}, ""},
+    {"natural size", "Vindrel!ADF, 10, 20", "Vindrel", "ADF", 10, 20, {}, {}, "", ""},
+    {"width alone", "Vindrel!ADF,10,20,100", "Vindrel", "ADF", 10, 20, 100, {}, "", ""},
+    {"width and height", "Vindrel!ADF,10,20,100,30", "Vindrel", "ADF", 10, 20, 100, 30, "", ""},
+    {"signed places", "Vindrel!ADF,-5,+7", "Vindrel", "ADF", -5, 7, {}, {}, "", ""},
+    {"parameter after the place", "Other!Clock,1,2,local time", "Other", "Clock", 1, 2, {}, {}, "local time", ""},
+    {"parameter after W", "Other!Clock,1,2,3,dark", "Other", "Clock", 1, 2, 3, {}, "dark", ""},
+    {"a fifth number is the parameter", "Other!Clock,1,2,3,4,5", "Other", "Clock", 1, 2, 3, 4, "5", ""},
+    {"parameter keeps its commas and spaces", "Other!Clock,1,2,3,4, a,  b ", "Other", "Clock", 1, 2, 3, 4, "a,  b", ""},
+    {"names keep inner spaces", "My File!Nav Com, 1, 2", "My File", "Nav Com", 1, 2, {}, {}, "", ""},
+    {"largest place", "A!B,100000,-100000", "A", "B", 100000, -100000, {}, {}, "", ""},
+    // Real panels' forms, read as the simulator reads them.
+    {"a system gauge that draws nothing", "Sound!Sound, 0,0,0,0, .\\gauges\\sound.ini", "Sound", "Sound", 0, 0, 0, 0,
+     ".\\gauges\\sound.ini", ""},
+    {"an empty H before the parameter", "B757!EFIS, 5,5,221,,FO", "B757", "EFIS", 5, 5, 221, {}, "FO", ""},
+    {"a comment after the numbers", "Vindrel!NavCom2, 5,100,250,95 ; second radio", "Vindrel", "NavCom2", 5, 100, 250,
+     95, "", ""},
+    {"a comment after Y ends the line",
+     "Vindrel!NavCom2, 5,100 ; at 250, 95",
+     "Vindrel",
+     "NavCom2",
+     5,
+     100,
+     {},
+     {},
+     "",
+     ""},
+    {"a field of only a dot is the parameter", "A!B, 1, 2, .5", "A", "B", 1, 2, {}, {}, ".5", ""},
+    {"letter O for a zero",
+     "Vindrel!ADF,1O,2",
+     "Vindrel",
+     "ADF",
+     1,
+     2,
+     {},
+     {},
+     "",
+     "5: warning: gauge00=Vindrel!ADF,1O,2: X \"1O\" is read as 1: the simulator ignores \"O\"\n"},
+    {"decimal Y",
+     "Vindrel!ADF,1,2.5",
+     "Vindrel",
+     "ADF",
+     1,
+     2,
+     {},
+     {},
+     "",
+     "5: warning: gauge00=Vindrel!ADF,1,2.5: Y \"2.5\" is read as 2: the simulator ignores \".5\"\n"},
+    {"W that starts like a number",
+     "Vindrel!ADF,1,2,1OO",
+     "Vindrel",
+     "ADF",
+     1,
+     2,
+     1,
+     {},
+     "",
+     "5: warning: gauge00=Vindrel!ADF,1,2,1OO: W \"1OO\" is read as 1: the simulator ignores \"OO\"\n"},
+    {"a word for Y",
+     "Vindrel!ADF,1,top",
+     "Vindrel",
+     "ADF",
+     1,
+     0,
+     {},
+     {},
+     "",
+     "5: error: gauge00=Vindrel!ADF,1,top: Y \"top\" is no number: the simulator places the gauge at Y 0\n"},
+    {"two signs",
+     "Vindrel!ADF,+-1,2",
+     "Vindrel",
+     "ADF",
+     0,
+     2,
+     {},
+     {},
+     "",
+     "5: error: gauge00=Vindrel!ADF,+-1,2: X \"+-1\" is no number: the simulator places the gauge at X 0\n"},
+    {"empty X",
+     "Vindrel!ADF,,2",
+     "Vindrel",
+     "ADF",
+     0,
+     2,
+     {},
+     {},
+     "",
+     "5: error: gauge00=Vindrel!ADF,,2: X is missing: the simulator places the gauge at X 0\n"},
+    {"no Y",
+     "Vindrel!ADF,1",
+     "Vindrel",
+     "ADF",
+     1,
+     0,
+     {},
+     {},
+     "",
+     "5: error: gauge00=Vindrel!ADF,1: Y is missing: the simulator places the gauge at Y 0\n"},
+    {"nothing but the name",
+     "Vindrel!ADF",
+     "Vindrel",
+     "ADF",
+     0,
+     0,
+     {},
+     {},
+     "",
+     "5: error: gauge00=Vindrel!ADF: X is missing: the simulator places the gauge at X 0\n"
+     "5: error: gauge00=Vindrel!ADF: Y is missing: the simulator places the gauge at Y 0\n"},
+    {"empty W before H",
+     "Vindrel!ADF,1,2,,40",
+     "Vindrel",
+     "ADF",
+     1,
+     2,
+     {},
+     {},
+     "",
+     "5: warning: gauge00=Vindrel!ADF,1,2,,40: H 40 is not read without a W: the gauge is drawn at its own size\n"},
+    {"W of 0", "Vindrel!ADF,1,2,0", "Vindrel", "ADF", 1, 2, 0, {}, "", ""},
 };
 
 class GaugeValue : public ::testing::TestWithParam<GoodGauge> {};
 
-TEST_P(GaugeValue, ReadsAsPlaced)
+TEST_P(GaugeValue, ReadsAsTheSimulatorReadsIt)
 {
     const GoodGauge& c = GetParam();
     const PanelFile panel =
         read_panel_cfg(std::string("[Window Titles]\nWindow00=W\n[Window00]\nsize_mm=10\ngauge00=") + c.value + "\n");
-    ASSERT_EQ(problem_lines(panel.problems), "");
+    ASSERT_EQ(problem_lines(panel.problems), "") << "said of our gauges alone";
     ASSERT_EQ(panel.windows.size(), 1u);
     ASSERT_EQ(panel.windows[0].gauges.size(), 1u);
     const GaugeLine& g = panel.windows[0].gauges[0];
@@ -183,6 +360,8 @@ TEST_P(GaugeValue, ReadsAsPlaced)
     EXPECT_EQ(g.height, c.height);
     EXPECT_EQ(g.parameter, c.parameter);
     EXPECT_EQ(g.line, 5);
+    EXPECT_EQ(problem_lines(g.notes), c.notes);
+    EXPECT_TRUE(panel.windows[0].dropped.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(panel_cfg, GaugeValue, ::testing::ValuesIn(good_gauges), RowName());
@@ -198,48 +377,38 @@ void PrintTo(const BadLine& c, std::ostream* out)
     *out << c.line;
 }
 
-// Each is left out of the window's gauges, with its problem on its line.
+// Each places nothing, whichever file it names, with its problem on its line.
 const BadLine bad_gauges[] = {
     {"no file", "gauge00=ADF,1,2", "5: error: gauge00=ADF,1,2: \"ADF\" is not File!Gauge"},
     {"empty file", "gauge00=!ADF,1,2", "5: error: gauge00=!ADF,1,2: \"!ADF\" is not File!Gauge"},
     {"empty gauge", "gauge00=Vindrel!,1,2", "5: error: gauge00=Vindrel!,1,2: \"Vindrel!\" is not File!Gauge"},
-    {"no Y", "gauge00=Vindrel!ADF,1", "5: error: gauge00=Vindrel!ADF,1: needs X and Y after the gauge's name"},
-    {"nothing but the name", "gauge00=Vindrel!ADF",
-     "5: error: gauge00=Vindrel!ADF: needs X and Y after the gauge's name"},
-    {"letter O for a zero", "gauge00=Vindrel!ADF,1O,2",
-     "5: error: gauge00=Vindrel!ADF,1O,2: X \"1O\" is not a whole number"},
-    {"a word for Y", "gauge00=Vindrel!ADF,1,top",
-     "5: error: gauge00=Vindrel!ADF,1,top: Y \"top\" is not a whole number"},
-    {"decimal Y", "gauge00=Vindrel!ADF,1,2.5", "5: error: gauge00=Vindrel!ADF,1,2.5: Y \"2.5\" is not a whole number"},
-    {"empty X", "gauge00=Vindrel!ADF,,2", "5: error: gauge00=Vindrel!ADF,,2: X \"\" is not a whole number"},
-    {"empty W before H", "gauge00=Vindrel!ADF,1,2,,40",
-     "5: error: gauge00=Vindrel!ADF,1,2,,40: W \"\" is not a whole number"},
-    {"W that starts like a number", "gauge00=Vindrel!ADF,1,2,1OO",
-     "5: error: gauge00=Vindrel!ADF,1,2,1OO: W \"1OO\" is not a whole number"},
-    {"two signs", "gauge00=Vindrel!ADF,+-1,2", "5: error: gauge00=Vindrel!ADF,+-1,2: X \"+-1\" is not a whole number"},
-    {"W of 0", "gauge00=Vindrel!ADF,1,2,0", "5: error: gauge00=Vindrel!ADF,1,2,0: W 0 is out of range (1 to 100000)"},
     {"negative H", "gauge00=Vindrel!ADF,1,2,3,-4",
-     "5: error: gauge00=Vindrel!ADF,1,2,3,-4: H -4 is out of range (1 to 100000)"},
-    {"X past the range", "gauge00=Vindrel!ADF,100001,2",
-     "5: error: gauge00=Vindrel!ADF,100001,2: X 100001 is out of range (-100000 to 100000)"},
+     "5: error: gauge00=Vindrel!ADF,1,2,3,-4: H -4 is out of range (0 to 100000)"},
+    {"X past the range", "gauge00=Other!ADF,100001,2",
+     "5: error: gauge00=Other!ADF,100001,2: X 100001 is out of range (-100000 to 100000)"},
     {"Y past 64 bits", "gauge00=Vindrel!ADF,1,99999999999999999999",
      "5: error: gauge00=Vindrel!ADF,1,99999999999999999999: Y 99999999999999999999 is out of range (-100000 to "
      "100000)"},
     {"one digit", "gauge1=Vindrel!ADF,1,2", "5: warning: gauge1 is not read: the simulator asks for gauge01"},
     {"three digits", "gauge001=Vindrel!ADF,1,2", "5: warning: gauge001 is not read: the simulator asks for gauge01"},
+    {"given twice", "gauge02=Other!A,1,2",
+     "5: error: gauge02 is given twice in [Window00] (first at line 4): the simulator reads only one of them"},
 };
 
 class GaugeBadLine : public ::testing::TestWithParam<BadLine> {};
 
-TEST_P(GaugeBadLine, IsLeftOutWithItsProblem)
+TEST_P(GaugeBadLine, PlacesNothingWithItsProblem)
 {
-    const PanelFile panel = read_panel_cfg(std::string("[Window Titles]\nWindow00=W\n[Window00]\nsize_mm=10\n") +
-                                           GetParam().line + "\ngauge02=Vindrel!OAT,1,2\n");
+    const PanelFile panel = read_panel_cfg(
+        std::string("[Window Titles]\nWindow00=W\n[Window00]\ngauge02=Vindrel!OAT,1,2\n") + GetParam().line + "\n");
     EXPECT_EQ(problem_lines(panel.problems), std::string(GetParam().problem) + "\n");
     ASSERT_EQ(panel.windows.size(), 1u);
-    // The line after it still counts.
+    // The line before it still counts.
     ASSERT_EQ(panel.windows[0].gauges.size(), 1u);
     EXPECT_EQ(panel.windows[0].gauges[0].number, 2);
+    EXPECT_EQ(panel.windows[0].gauges[0].gauge, "OAT");
+    // And render can say why nothing is drawn for it.
+    EXPECT_EQ(problem_lines(panel.windows[0].dropped), std::string(GetParam().problem) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(panel_cfg, GaugeBadLine, ::testing::ValuesIn(bad_gauges), RowName());
@@ -282,21 +451,26 @@ TEST(PanelCfgWindowKeys, EveryKeyWithAMeaningReadsIntoItsField)
     EXPECT_EQ(w.size_mm_height, 480);
     EXPECT_EQ(w.window_size_ratio, 1.25);
     EXPECT_EQ(w.position, 8);
-    ASSERT_TRUE(w.window_pos && w.window_size);
+    ASSERT_TRUE(w.window_pos);
     EXPECT_EQ(w.window_pos->x, 0.25);
     EXPECT_EQ(w.window_pos->y, 0.5);
-    EXPECT_EQ(w.window_size->x, 1.0);
-    EXPECT_EQ(w.window_size->y, 0.75);
+    EXPECT_EQ(w.window_size_width, 1.0);
+    EXPECT_EQ(w.window_size_height, 0.75);
     EXPECT_EQ(w.visible, 0);
     EXPECT_EQ(w.ident, "MAIN_PANEL");
     EXPECT_EQ(w.background_color, (std::array<int, 3>{0, 128, 255}));
     EXPECT_EQ(w.pixel_size_width, 1024);
     EXPECT_EQ(w.pixel_size_height, 768);
 
-    const PanelFile bare = read_panel_cfg("[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=376\n");
+    // One value, as many files copy it from a default window.
+    const PanelFile bare =
+        read_panel_cfg("[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=376\nwindow_size= 0.500\n");
+    ASSERT_EQ(problem_lines(bare.problems), "");
     ASSERT_EQ(bare.windows.size(), 1u);
     EXPECT_EQ(bare.windows[0].size_mm_width, 376);
     EXPECT_FALSE(bare.windows[0].size_mm_height) << "size_mm with the width alone";
+    EXPECT_EQ(bare.windows[0].window_size_width, 0.5);
+    EXPECT_FALSE(bare.windows[0].window_size_height);
     EXPECT_FALSE(bare.windows[0].file || bare.windows[0].position || bare.windows[0].background_color);
 }
 
@@ -317,8 +491,8 @@ const BadLine bad_window_keys[] = {
     {"window_pos past the screen", "window_pos=0.5,1.5", "4: error: window_pos=0.5,1.5: 1.5 is out of range (0 to 1)"},
     {"window_pos decimal comma", "window_pos=0,5", "4: error: window_pos=0,5: 5 is out of range (0 to 1)"},
     {"window_size of nothing", "window_size=0,0.5", "4: error: window_size=0,0.5: 0 is out of range (above 0 to 1)"},
-    {"window_size of one number", "window_size=0.5",
-     "4: error: window_size=0.5: the form is W,H as fractions of the screen, above 0 to 1"},
+    {"window_size of three", "window_size=0.5,0.5,1",
+     "4: error: window_size=0.5,0.5,1: the form is W[,H] as fractions of the screen, above 0 to 1"},
     {"ratio as text", "window_size_ratio=one",
      "4: error: window_size_ratio=one: \"one\" is not a number: the form is a number above 0"},
     {"ratio not finite", "window_size_ratio=inf",
@@ -337,7 +511,7 @@ TEST_P(WindowBadKey, IsLeftOutWithItsProblem)
     ASSERT_EQ(panel.windows.size(), 1u);
     const Window& w = panel.windows[0];
     EXPECT_FALSE(w.size_mm_width || w.size_mm_height || w.position || w.visible || w.background_color || w.window_pos ||
-                 w.window_size || w.window_size_ratio || w.pixel_size_width);
+                 w.window_size_width || w.window_size_ratio || w.pixel_size_width);
 }
 
 INSTANTIATE_TEST_SUITE_P(panel_cfg, WindowBadKey, ::testing::ValuesIn(bad_window_keys), RowName());
@@ -407,6 +581,46 @@ TEST_P(WindowTitles, OpenTheWindowsTheSimulatorReaches)
 }
 
 INSTANTIATE_TEST_SUITE_P(panel_cfg, WindowTitles, ::testing::ValuesIn(title_cases), RowName());
+
+// Titles and sections from Window00 to WindowNN, every number.
+std::string numbered_windows(int last)
+{
+    std::string titles = "[Window Titles]\n", sections;
+    for (int i = 0; i <= last; ++i) {
+        titles += numbered_name("Window", i) + "=W\n";
+        sections += "[" + numbered_name("Window", i) + "]\n";
+    }
+    return titles + sections;
+}
+
+TEST(WindowTitles, NoWindowPastWindow63IsOpened)
+{
+    const struct {
+        const char* name;
+        int last;
+        const char* past;  // what is said of the windows past the last opened
+    } rows[] = {
+        {"Window63 the last", 63, ""},
+        {"Window64 listed", 64,
+         "66: error: Window64 is never opened: the simulator opens Window00 to Window63 at most\n"
+         "131: error: [Window64] is never opened: the simulator opens Window00 to Window63 at most\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PanelFile panel = read_panel_cfg(numbered_windows(row.last));
+        EXPECT_EQ(problem_lines(panel.problems), row.past);
+        std::string reached;
+        for (const Window& w : panel.windows)
+            reached += w.reachable ? "" : std::to_string(w.number) + " ";
+        EXPECT_EQ(reached, row.last > 63 ? "64 " : "");
+        EXPECT_NE(panel.window(63), nullptr);
+        EXPECT_EQ(panel.window(64), nullptr);
+    }
+    const PanelFile far = read_panel_cfg("[Window Titles]\nWindow00=A\nWindow100=B\n[Window00]\n[Window100]\n");
+    EXPECT_EQ(problem_lines(far.problems),
+              "3: error: Window100 is never opened: the simulator opens Window00 to Window63 at most\n"
+              "5: error: [Window100] is never opened: the simulator opens Window00 to Window63 at most\n");
+}
 
 TEST(PanelCfgKeys, TheFirstOfAKeyGivenTwiceCounts)
 {

@@ -14,7 +14,7 @@ inline std::string problem_lines(const std::vector<Problem>& problems)
     std::string text;
     for (const Problem& p : problems)
         text +=
-            std::to_string(p.line) + (p.severity == Severity::error ? ": error: " : ": warning: ") + p.message + "\n";
+            std::to_string(p.line) + (p.severity() == Severity::error ? ": error: " : ": warning: ") + p.message + "\n";
     return text;
 }
 

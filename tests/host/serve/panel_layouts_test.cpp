@@ -57,6 +57,15 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// A message as a JSON string holds it: quotes and backslashes escaped.
+std::string in_json(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '"' || c == '\\' ? std::string{'\\', c} : std::string(1, c);
+    return out;
+}
+
 // A tile of the map by its gauge's name: "x,y,w,h", or "none".
 std::string tile_box(const std::string& map, const std::string& gauge)
 {
@@ -182,21 +191,53 @@ const EditCase edit_cases[] = {
          vindrel::test::write_file(folder / "panel.bmp", vindrel::test::bmp({.width = 300, .height = 64}));
      },
      true, "", "NavCom1@2", "321,5,250,95", "NavCom1@2"},
+    // Whatever the check says, a reading that can be laid out is the one shown.
+    {"a number with a letter in it is read as the simulator reads it",
+     [](const auto& folder, const auto& text) {
+         write_text(folder / "panel.cfg", replaced(text, "NavCom1, 5, 5", "NavCom1, 5, 6O"));
+     },
+     true, ":21: warning: gauge00=Vindrel!NavCom1, 5, 6O: Y \"6O\" is read as 6", "NavCom1@2", "221,6,250,95",
+     "NavCom1@2"},
+    {"a gauge moved out of its window is shown where it is",
+     [](const auto& folder, const auto& text) {
+         write_text(folder / "panel.cfg", replaced(text, "NavCom1, 5, 5", "NavCom1, 5, 500"));
+     },
+     true, "lies wholly outside", "NavCom1@2", "221,500,250,95", "NavCom1@2"},
+    {"a line that is no File!Gauge places nothing, the rest is shown",
+     [](const auto& folder, const auto& text) {
+         write_text(folder / "panel.cfg", replaced(text, "Vindrel!NavCom1, 5, 5", "VindrelNavCom1, 5, 5"));
+     },
+     true, ":21: error: gauge00=VindrelNavCom1, 5, 5: \"VindrelNavCom1\" is not File!Gauge", "NavCom1", "4,4,125,48",
+     "NavCom1"},
+    {"another file's gauge never freezes the page",
+     [](const auto& folder, const auto& text) {
+         write_text(folder / "panel.cfg",
+                    replaced(replaced(text, "Other!Clock, 134, 30, 40, 30", "Other!Clock, 1O, top, ,,day"),
+                             "NavCom1, 5, 5", "NavCom1, 5, 60"));
+     },
+     true, "", "NavCom1@2", "221,60,250,95", "NavCom1@2"},
+    {"a placeholder window added is listed as not drawn",
+     [](const auto& folder, const auto& text) {
+         write_text(folder / "panel.cfg",
+                    replaced(replaced(text, "Window01=Radio Stack", "Window01=Radio Stack\r\nWindow02=FMC"),
+                             "[Vcockpit01]", "[Window02]\r\nident=FMC\r\n[Vcockpit01]"));
+     },
+     true,
+     "panel.cfg: [Window02] \"FMC\" is not drawn: it has neither a background bitmap nor size_mm=, and none of "
+     "Vindrel's gauges",
+     "NavCom1@2", "221,5,250,95", "NavCom1@2"},
+    // Only a reading that cannot be laid out keeps the last layout.
     {"an unknown gauge keeps the last layout",
      [](const auto& folder, const auto& text) {
          write_text(folder / "panel.cfg", replaced(replaced(text, "NavCom1, 5, 5", "NavCom1, 5, 60"), "!ADF", "!ADG"));
      },
      false, "ADG", "NavCom1@2", "221,5,250,95", "NavCom1@2"},
-    {"a malformed number keeps the last layout",
+    {"a window of ours without a size keeps the last layout",
      [](const auto& folder, const auto& text) {
-         write_text(folder / "panel.cfg", replaced(text, "NavCom1, 5, 5", "NavCom1, 5, 6O"));
+         write_text(folder / "panel.cfg",
+                    replaced(replaced(text, "NavCom1, 5, 5", "NavCom1, 5, 60"), "size_mm=260,200", "// no size"));
      },
-     false, ":21: error: gauge00=Vindrel!NavCom1, 5, 6O: Y ", "NavCom1@2", "221,5,250,95", "NavCom1@2"},
-    {"a gauge moved out of its window keeps the last layout",
-     [](const auto& folder, const auto& text) {
-         write_text(folder / "panel.cfg", replaced(text, "NavCom1, 5, 5", "NavCom1, 5, 500"));
-     },
-     false, "lies wholly outside", "NavCom1@2", "221,5,250,95", "NavCom1@2"},
+     false, "nothing says how large it is", "NavCom1@2", "221,5,250,95", "NavCom1@2"},
     {"the file gone keeps the last layout",
      [](const auto& folder, const auto&) { std::filesystem::remove(folder / "panel.cfg"); }, false, "cannot open",
      "NavCom1@2", "221,5,250,95", "NavCom1@2"},
@@ -226,7 +267,7 @@ TEST_P(PanelFileEdit, ReadsTheFileAgainKeepingTheSimulatorsState)
     if (*c.message == '\0')
         EXPECT_NE(state.find("\"messages\": []"), std::string::npos) << state;
     else
-        EXPECT_NE(state.find(c.message), std::string::npos) << state;
+        EXPECT_NE(state.find(in_json(c.message)), std::string::npos) << state;
     EXPECT_EQ(live_->word(com1_standby_token), tuned);
     EXPECT_GE(live_->picture(c.second_navcom, navcom1_on_light), 1) << "the module's flags are kept";
 }
@@ -319,6 +360,35 @@ TEST(PanelFileFrame, AGaugesTransparentPixelsShowItsWindowsBackground)
     EXPECT_EQ(panel_grey, 0);
 }
 
+// An airliner's panel: a placeholder window before ours, and the check's
+// errors on other lines, never stop serve.
+TEST(PanelFileOpen, APlaceholderWindowNeverStopsServe)
+{
+    ScratchFolder folder("serve-panel-file-placeholder");
+    write_text(folder / "panel.cfg", "[Window Titles]\nWindow00=FMC\nWindow01=Radios\n[Window00]\nident=FMC\n"
+                                     "gauge00=B757!FMC, 0, 0, 300,, CPT\n[Window01]\nsize_mm=300,200\n"
+                                     "gauge00=Vindrel!NavCom1, 10, 10\ngauge01=Vindrel!OAT, 0, 0, 0, 0\n"
+                                     "gauge02=Vindrel!ADF, 250, 150\n");
+    std::string error;
+    auto live = LivePanel::open(VINDREL_MODULE_PATH, std::string(VINDREL_SOURCE_DIR) + "/resources", error,
+                                (folder / "panel.cfg").string());
+    ASSERT_NE(live, nullptr) << error;
+    const std::string map = live->map_json();
+    EXPECT_NE(map.find("\"windows\": [{\"name\": \"Window01\", \"title\": \"Radios\", \"x\": 0, \"y\": 0, \"w\": 300"),
+              std::string::npos)
+        << "the placeholder is no window of the page\n"
+        << map;
+    EXPECT_EQ(tile_box(map, "NavCom1"), "10,10,250,95");
+    EXPECT_EQ(tile_box(map, "OAT"), "none") << "an instance that draws nothing has no tile";
+    const std::string state = live->state_json();
+    for (const char* said : {"[Window00] \"FMC\" is not drawn", "gauge01 Vindrel!OAT is placed at 0x0",
+                             "gauge02 Vindrel!ADF (250,150, 255x66) sticks out of [Window01]"})
+        EXPECT_NE(state.find(in_json(said)), std::string::npos) << said << "\n" << state;
+    EXPECT_NE(state.find("\"shows_last_reading\": true"), std::string::npos) << state;
+    std::vector<std::uint8_t> png;
+    EXPECT_TRUE(live->frame_png(1, png, error)) << error;
+}
+
 TEST(PanelFileOpen, AFileThatCannotBeLaidOutIsRefusedWithTheCheckWords)
 {
     ScratchFolder folder("serve-panel-file-open");
@@ -330,6 +400,7 @@ TEST(PanelFileOpen, AFileThatCannotBeLaidOutIsRefusedWithTheCheckWords)
          "panel.cfg:5: gauge00 Vindrel!NavCon1: Vindrel has no gauge \"NavCon1\"; the nearest is NavCom1"},
         {"[Window Titles]\nWindow00=A\n[Window00]\ngauge00=Vindrel!ADF, 0, 0\n", "nothing says how large it is"},
         {"[Window00]\nsize_mm=100,100\n", "reach no window"},
+        {"[Window Titles]\nWindow00=FMC\n[Window00]\ngauge00=B757!FMC, 0, 0\n", "no window it opens can be drawn"},
         {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=100,100\ngauge00=Vindrel!ADF, 0, 0, 90000, 90000\n",
          "panel.cfg:5: ADF is too large to serve at 90000x90000"},
         {"[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=90000,90000\n", "[Window00] is too large to serve"},
