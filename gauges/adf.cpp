@@ -3,7 +3,6 @@
 // painted on the face and have no rectangle.
 #include "common/clicks.h"
 #include "common/elements.h"
-#include "common/flags.h"
 #include "common/frequency_format.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
@@ -12,9 +11,10 @@ namespace vindrel {
 
 namespace {
 
-// Tokens: hundreds, tens and units of the frequency (thousands and tenths are
-// in the global record adf_freq_ext_var).
+// Tokens: hundreds, tens and units of the frequency, the readout's own; its
+// thousands and tenths, read through the record adf_freq_ext_var.
 constexpr std::uint32_t adf_frequency_token = 16;
+constexpr std::uint32_t adf_freq_ext_token = 18;
 
 // Events: the S buttons, the knob halves, and the pair every ON press sends.
 constexpr std::uint32_t adf_s1_event = 0x10070;
@@ -31,6 +31,15 @@ constexpr std::uint32_t adf_on_button_bmp = 0x235;
 constexpr std::uint32_t adf_cover_bmp = 0x230;
 
 constexpr ColorRef adf_text_color = 0x0080FF;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): ON, and the record of the
+// frequency's thousands and tenths.
+constinit std::int32_t adf_on = 0;
+constinit ModuleVar adf_freq_ext_var = token_var(adf_freq_ext_token);
+
+namespace {
 
 constinit std::int32_t adf_started = 0;
 

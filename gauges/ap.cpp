@@ -4,7 +4,6 @@
 #include "common/clicks.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
-#include "common/flags.h"
 #include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
@@ -14,6 +13,7 @@ namespace vindrel {
 namespace {
 
 // Tokens: mode states (0 or 1) and the two references.
+constexpr std::uint32_t ap_master_token = 103;
 constexpr std::uint32_t ap_heading_token = 106;
 constexpr std::uint32_t ap_nav_token = 105;
 constexpr std::uint32_t ap_approach_token = 112;
@@ -56,6 +56,15 @@ constexpr std::uint32_t ap_cover_bmp = 0x215;
 // Readout colors.
 constexpr ColorRef ap_alt_color = 0x0080FF;
 constexpr ColorRef ap_vsp_color = 0x4080FF;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): ON, and the record of the
+// autopilot's master switch that the ON button reads.
+constinit std::int32_t ap_on = 0;
+constinit ModuleVar ap_master_var = token_var(ap_master_token);
+
+namespace {
 
 constinit std::int32_t ap_started = 0;
 

@@ -2,7 +2,6 @@
 // simulator's tokens while avionics power is on. Each click sends its selection event.
 #include "common/clicks.h"
 #include "common/elements.h"
-#include "common/flags.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
 
@@ -38,6 +37,14 @@ constexpr std::uint32_t audio_nav2_bmp = 0x125;
 constexpr std::uint32_t audio_marker_bmp = 0x130;
 constexpr std::uint32_t audio_dme_bmp = 0x135;
 constexpr std::uint32_t audio_adf_bmp = 0x140;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): powered while the
+// avionics power reads exactly 1.0; every button light follows it.
+constinit std::int32_t audio_on = 0;
+
+namespace {
 
 constinit std::int32_t audio_started = 0;
 

@@ -5,7 +5,6 @@
 #include "common/clicks.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
-#include "common/flags.h"
 #include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
@@ -14,9 +13,12 @@ namespace vindrel {
 
 namespace {
 
-// Tokens: the readouts' own tokens and the receiver number (a signed 32-bit word).
+// Tokens: the readouts' own tokens, the speed and time to the station that the
+// right-hand readout shows, and the receiver number (a signed 32-bit word).
 constexpr std::uint32_t dme_ground_speed_token = 832;
 constexpr std::uint32_t dme_distance_token = 372;
+constexpr std::uint32_t dme_speed_token = 373;
+constexpr std::uint32_t dme_time_token = 374;
 constexpr std::uint32_t dme_receiver_token = 355;
 
 // Events: the receiver switch, 1 to 2 and back.
@@ -38,6 +40,17 @@ constexpr std::uint32_t dme_cover_bmp = 0x285;
 
 // Readout color.
 constexpr ColorRef dme_readout_color = 0x0080FF;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): ON, minutes in place of
+// knots, and the records of the speed and the time to the station.
+constinit std::int32_t dme_on = 0;
+constinit std::int32_t dme_time_mode = 0;
+constinit ModuleVar dme_speed_var = token_var(dme_speed_token);
+constinit ModuleVar dme_time_var = token_var(dme_time_token);
+
+namespace {
 
 constinit std::int32_t dme_started = 0;
 

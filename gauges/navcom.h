@@ -6,7 +6,6 @@
 
 #include "common/clicks.h"
 #include "common/elements.h"
-#include "common/flags.h"
 #include "common/frequency_format.h"
 #include "common/gauge_cycle.h"
 

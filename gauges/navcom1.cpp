@@ -8,11 +8,12 @@ namespace vindrel {
 
 namespace {
 
-// Tokens: the four frequency words.
+// Tokens: the four frequency words, and NAV 1's signal flag for the NAV ACT light.
 constexpr std::uint32_t navcom1_com_active_token = 23;
 constexpr std::uint32_t navcom1_com_standby_token = 617;
 constexpr std::uint32_t navcom1_nav_active_token = 24;
 constexpr std::uint32_t navcom1_nav_standby_token = 872;
+constexpr std::uint32_t nav1_act_token = 49;
 
 // Events, in mouse-map order.
 constexpr std::uint32_t navcom1_com_transfer_event = 0x10344;
@@ -31,6 +32,16 @@ constexpr std::uint32_t navcom1_background_bmp = 0x330;
 constexpr std::uint32_t navcom1_cover_bmp = 0x350;
 constexpr std::uint32_t navcom1_on_button_bmp = 0x335;
 constexpr std::uint32_t navcom1_act_light_bmp = 0x345;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): ON, and the records its
+// ACT lights show: the audio panel's COM 1 selection and NAV 1's signal.
+constinit std::int32_t navcom1_on = 0;
+constinit ModuleVar com1_sel_var = token_var(com1_sel_token);
+constinit ModuleVar nav1_act_var = token_var(nav1_act_token);
+
+namespace {
 
 constinit std::int32_t navcom1_started = 0;
 

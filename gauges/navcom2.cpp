@@ -8,11 +8,12 @@ namespace vindrel {
 
 namespace {
 
-// Tokens: the four frequency words.
+// Tokens: the four frequency words, and NAV 2's signal flag for the NAV ACT light.
 constexpr std::uint32_t navcom2_com_active_token = 870;
 constexpr std::uint32_t navcom2_com_standby_token = 871;
 constexpr std::uint32_t navcom2_nav_active_token = 27;
 constexpr std::uint32_t navcom2_nav_standby_token = 873;
+constexpr std::uint32_t nav2_act_token = 58;
 
 // Events, in mouse-map order.
 constexpr std::uint32_t navcom2_com_transfer_event = 0x1038C;
@@ -31,6 +32,16 @@ constexpr std::uint32_t navcom2_background_bmp = 0x360;
 constexpr std::uint32_t navcom2_cover_bmp = 0x365;
 constexpr std::uint32_t navcom2_on_button_bmp = 0x375;
 constexpr std::uint32_t navcom2_act_light_bmp = 0x370;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): ON, and the records its
+// ACT lights show: the audio panel's COM 2 selection and NAV 2's signal.
+constinit std::int32_t navcom2_on = 0;
+constinit ModuleVar com2_sel_var = token_var(com2_sel_token);
+constinit ModuleVar nav2_act_var = token_var(nav2_act_token);
+
+namespace {
 
 constinit std::int32_t navcom2_started = 0;
 

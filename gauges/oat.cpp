@@ -6,7 +6,6 @@
 #include "common/clicks.h"
 #include "common/elements.h"
 #include "common/fixed_format.h"
-#include "common/flags.h"
 #include "common/float_arithmetic.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
@@ -28,6 +27,15 @@ constexpr std::uint32_t oat_cover_bmp = 0x390;
 
 // Readout color: red.
 constexpr ColorRef oat_readout_color = 0x0000FF;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): powered unless the
+// avionics power reads 0.0, and Fahrenheit in place of Celsius.
+constinit std::int32_t oat_on = 0;
+constinit std::int32_t oat_fahrenheit = 0;
+
+namespace {
 
 constinit std::int32_t oat_started = 0;
 

@@ -4,7 +4,6 @@
 #include "common/clicks.h"
 #include "common/conversions.h"
 #include "common/elements.h"
-#include "common/flags.h"
 #include "common/frequency_format.h"
 #include "common/gauge_cycle.h"
 #include "gauges/gauges.h"
@@ -13,8 +12,10 @@ namespace vindrel {
 
 namespace {
 
-// Tokens: the code, a packed-decimal word of its four digits.
+// Tokens: the code, a packed-decimal word of its four digits, and the
+// simulator's tick count, the VFR light's time base.
 constexpr std::uint32_t xpndr_code_token = 38;
+constexpr std::uint32_t tick_token = 1;
 
 // Events: digit steps (thousands to units), the code reset, the mode knob.
 constexpr std::uint32_t xpndr_thousands_up_event = 0x10073;
@@ -33,6 +34,17 @@ constexpr std::uint32_t xpndr_on_button_bmp = 0x435;
 constexpr std::uint32_t xpndr_cover_bmp = 0x430;
 
 constexpr ColorRef xpndr_text_color = 0x0080FF;
+
+}  // namespace
+
+// Its state, module-wide and 0 at load (gauges.h declares it for the tests): ON, the VFR button's
+// light, the tick count of its last press (signed, not a flag), and the record of the tick count.
+constinit std::int32_t xpndr_on = 0;
+constinit std::int32_t xpndr_vfr_flash = 0;
+constinit std::int32_t xpndr_vfr_stamp = 0;
+constinit ModuleVar tick_var = token_var(tick_token);
+
+namespace {
 
 constinit std::int32_t xpndr_started = 0;
 

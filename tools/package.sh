@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the package a panel maker downloads, Vindrel-VERSION.zip, from the
 # built Vindrel.gau: the gauge file, a read-me for panel makers, the
-# panel.cfg sample, the licence and the SHA-256 sums, in a folder
+# panel.cfg sample, the licence, the Windows host with its fonts and their
+# licence, the Check panel script, and the SHA-256 sums, in a folder
 # Vindrel-VERSION. VERSION is the DLL's own (its version block).
 #   tools/package.sh [WIN32_BUILD] [LINUX_BUILD] [OUT_DIR]
 # Builds nothing: run it after the win32 and linux builds (tools/test-all.sh
@@ -24,7 +25,8 @@ version=$(sed -n 's/^version \(.*\)$/\1/p' "$stage/made")
 [ -n "$version" ] || { echo "package: the package tool gave no version" >&2; exit 1; }
 folder=Vindrel-$version
 mv "$stage/files" "$stage/$folder"
-files=(Vindrel.gau README.txt panel.cfg.sample LICENSE.txt)
+mapfile -t files < <(sed -n 's/^file //p' "$stage/made")
+[ ${#files[@]} -gt 0 ] || { echo "package: the package tool named no files" >&2; exit 1; }
 # sha256sum's own format, with CRLF ends like every text of the package.
 (cd "$stage/$folder" && sha256sum "${files[@]}" | sed 's/$/\r/' >SHA256SUMS.txt)
 
@@ -33,4 +35,4 @@ out=$(cd "$out" && pwd)
 zip=$out/$folder.zip
 rm -f "$zip"
 (cd "$stage" && cmake -E tar cf "$zip" --format=zip "$folder")
-echo "package: $zip ($folder/: ${files[*]} SHA256SUMS.txt)"
+echo "package: $zip ($folder/: $(printf '%s, ' "${files[@]}")SHA256SUMS.txt)"

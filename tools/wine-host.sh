@@ -2,8 +2,12 @@
 # Runs the Windows host under Wine on the real Vindrel.gau, with Linux paths.
 # Usage: wine-host.sh WIN32_BUILD_DIR [--module PATH] [HOST OPTIONS] run SCENARIO [SCENARIO ...]
 #        wine-host.sh WIN32_BUILD_DIR [--module PATH] [HOST OPTIONS] readouts
+#        wine-host.sh WIN32_BUILD_DIR [--module PATH] check PANEL.CFG
+#        wine-host.sh WIN32_BUILD_DIR [--module PATH] render [--panel PANEL.CFG] [--scenario FILE] ... --out FILE.png
 #        wine-host.sh WIN32_BUILD_DIR --init     (create the Wine prefix once)
 #        wine-host.sh WIN32_BUILD_DIR --program NAME.exe FILE   (another program of the build, on a file)
+#        wine-host.sh WIN32_BUILD_DIR --as-given ARG ...   (vindrel-host.exe with these arguments, paths
+#                                   already Windows ones, and its module the Vindrel.gau beside it)
 set -eu
 build=$(cd "$1" && pwd)
 shift
@@ -21,6 +25,10 @@ if [ "${1:-}" = "--program" ]; then
   exec wine "$build/$2" "$(winepath -w "$3")"
 fi
 [ -f "$build/vindrel-host.exe" ] || { echo "no $build/vindrel-host.exe: build the win32 preset first" >&2; exit 1; }
+if [ "${1:-}" = "--as-given" ]; then
+  shift
+  exec wine "$build/vindrel-host.exe" "$@"
+fi
 args=()
 module="$build/Vindrel.gau"
 while [ $# -gt 0 ]; do
@@ -28,6 +36,15 @@ while [ $# -gt 0 ]; do
     --module) module=$2; shift 2 ;;
     # Every scenario after run, in one call of winepath.
     run) shift; mapfile -t files < <(winepath -w "$@"); args+=(run "${files[@]}"); shift $# ;;
+    # The options that name a file, and check's panel.cfg, as Windows paths.
+    --panel | --scenario | --out | --resources | check)
+      if [ $# -ge 2 ]; then
+        args+=("$1" "$(winepath -w "$2")")
+        shift 2
+      else
+        args+=("$1")
+        shift
+      fi ;;
     *) args+=("$1"); shift ;;
   esac
 done

@@ -3,14 +3,15 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <span>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/panel/fpu_setting.h"
 #include "host/panel_cfg/placements.h"
 #include "host/parse/numbers.h"
+#include "host/parse/platform_text.h"
 #include "host/run/readout_sweep.h"
 #include "host/run/scenario.h"
 #include "host/run/soak.h"
@@ -23,11 +24,6 @@
 #include "host/serve/serve.h"
 #endif
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace {
 
 using namespace vindrel::host;
@@ -36,130 +32,6 @@ constexpr int exit_usage = 64;
 constexpr int exit_bad_scenario = 2;
 constexpr int exit_contract_breach = 3;
 constexpr int exit_failure = 1;
-
-const char usage[] =
-    "usage: vindrel-host [--module PATH] [--fpu PRECISION:ROUNDING] [--relocate] run FILE [FILE ...]\n"
-    "       vindrel-host [--module PATH] [--fpu PRECISION:ROUNDING] [--relocate] readouts\n"
-    "       vindrel-host [--module PATH] soak --cycles N [--seed S] [--reloads R] [--check-memory 0|1]\n"
-#if defined(VINDREL_WITH_RENDER)
-    "       vindrel-host [--module PATH] [--resources DIR] render [--scenario FILE] [--gauge NAME]\n"
-    "                    [--scale N] --out FILE.png\n"
-    "       vindrel-host [--module PATH] [--resources DIR] render --panel PANEL.CFG [--window N]\n"
-    "                    [--scenario FILE] [--scale N] --out FILE.png\n"
-    "       vindrel-host [--module PATH] [--resources DIR] check PANEL.CFG\n"
-#endif
-#if defined(VINDREL_WITH_SERVE)
-    "       vindrel-host [--module PATH] [--resources DIR] serve [--panel PANEL.CFG] [--address 127.0.0.1]\n"
-    "                    [--port 8018]\n"
-#endif
-    "  run FILE      run scenarios, each on a fresh load of the module, and print their traces as JSON Lines;\n"
-    "                exit 3 if the module broke the host contract (each breach is reported as FILE:LINE on\n"
-    "                standard error)\n"
-    "  readouts      every readout over a fixed sweep of inputs: a line per family, \"name inputs hash\"\n"
-    "  soak          N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails\n"
-#if defined(VINDREL_WITH_RENDER)
-    "  render        draw the radio stack (or one gauge) as a PNG, after an optional scenario; with --panel,\n"
-    "                a window of that panel.cfg (the first, or WindowN) with every instance at its place and size\n"
-    "  check         judge a panel.cfg's windows and placements of the module's gauges; exit 0 clean,\n"
-    "                1 problems found, 2 the file or the module cannot be read\n"
-#endif
-#if defined(VINDREL_WITH_SERVE)
-    "  serve         run the radio stack live for a browser, with the simulator model (--port 0: any free port);\n"
-    "                with --panel, every window of that panel.cfg, read again whenever it or its bitmaps change\n"
-#endif
-#if defined(VINDREL_WITH_RENDER)
-    "  --resources   where the bitmaps come from: a folder with bitmaps.rc (default: the source tree's\n"
-    "                resources/) or a PE module file such as Vindrel.gau\n"
-#endif
-    "  --module      the module file to load (default: the one built beside the host)\n"
-    "  --fpu         32-bit Windows host: the x87 precision (24, 53, 64) and rounding (nearest, down,\n"
-    "                up, zero) set on every call into the module, as a simulator may leave them\n"
-    "  --relocate    Windows host: reserve the module's preferred base first, so it loads elsewhere\n";
-
-// An option that takes a value: a text stored as given, or a whole number
-// from `low` to `high`, refused with a message that names its bounds.
-template <typename Options>
-struct ValueOption {
-    const char* name;
-    std::string Options::*text = nullptr;
-    int low = 0, high = 0;
-    void (*store_number)(Options& options, int value) = nullptr;
-    const char* hint = "";  // after the bounds in the refusal
-};
-
-// A command's NAME VALUE pairs read against its table; an exit status where they are wrong.
-template <typename Options>
-std::optional<int> read_value_options(const char* command, std::span<const ValueOption<Options>> table,
-                                      const std::vector<std::string>& args, Options& options)
-{
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) {
-            std::cerr << "vindrel-host: " << args[i] << " needs a value\n" << usage;
-            return exit_usage;
-        }
-        const std::string& value = args[i + 1];
-        const auto row = std::find_if(table.begin(), table.end(), [&](const auto& o) { return args[i] == o.name; });
-        if (row == table.end()) {
-            std::cerr << "vindrel-host: unknown " << command << " option " << args[i] << "\n" << usage;
-            return exit_usage;
-        }
-        if (row->text != nullptr) {
-            options.*(row->text) = value;
-            continue;
-        }
-        const auto parsed = parse_integer(value, row->low, row->high);
-        if (!parsed) {
-            std::cerr << "vindrel-host: " << row->name << " takes " << row->low << " to " << row->high << row->hint
-                      << "\n";
-            return exit_usage;
-        }
-        row->store_number(options, static_cast<int>(*parsed));
-    }
-    return std::nullopt;
-}
-
-// soak's options, each a whole number with its own limit.
-struct SoakOption {
-    const char* name;
-    long long high;
-    void (*store)(SoakOptions& options, long long value);
-};
-
-// A run is bounded so that it ends: about a day of cycles, a million reloads.
-constexpr long long max_soak_cycles = 1000000000000;
-constexpr long long max_soak_reloads = 1000000;
-
-const SoakOption soak_options[] = {
-    {"--cycles", max_soak_cycles, [](SoakOptions& o, long long v) { o.cycles = v; }},
-    {"--seed", max_soak_cycles, [](SoakOptions& o, long long v) { o.seed = static_cast<std::uint64_t>(v); }},
-    {"--reloads", max_soak_reloads, [](SoakOptions& o, long long v) { o.reloads = static_cast<int>(v); }},
-    {"--check-memory", 1, [](SoakOptions& o, long long v) { o.check_memory = v == 1; }},
-};
-
-int soak_command(const std::string& module_path, const std::vector<std::string>& args)
-{
-    SoakOptions options;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        const std::string& name = args[i];
-        const std::string text = i + 1 < args.size() ? args[i + 1] : "";
-        const auto value = parse_integer(text, 0, max_soak_cycles);
-        if (!value) {
-            std::cerr << "vindrel-host: " << name << " needs a whole number\n" << usage;
-            return exit_usage;
-        }
-        const SoakOption* option = nullptr;
-        for (const SoakOption& o : soak_options) {
-            if (name == o.name && *value <= o.high)
-                option = &o;
-        }
-        if (option == nullptr) {
-            std::cerr << "vindrel-host: unknown soak option " << name << "\n" << usage;
-            return exit_usage;
-        }
-        option->store(options, *value);
-    }
-    return run_soak(module_path, options, std::cout).held() ? 0 : exit_failure;
-}
 
 // How the commands that run scenarios or sweeps load the module and call it.
 struct HostOptions {
@@ -185,16 +57,16 @@ ScenarioRunner::PanelLoader reloader(const HostOptions& host)
 // against the module by its file name (Vindrel for Vindrel.gau).
 ScenarioRunner::PanelReader panel_reader(const HostOptions& host, const std::string& scenario_file)
 {
-    const std::filesystem::path folder = std::filesystem::path(scenario_file).parent_path();
+    const std::filesystem::path folder = path_from_utf8(scenario_file).parent_path();
     return [folder, &host](const std::string& file, int window, const std::vector<std::string>& gauges,
                            std::vector<std::string>& placed, std::string& error) {
-        const std::filesystem::path written(file);
+        const std::filesystem::path written = path_from_utf8(file);
         panel_cfg::GaugeFile ours;
-        ours.name = std::filesystem::path(host.module_path).stem().string();
+        ours.name = utf8_of(path_from_utf8(host.module_path).stem());
         ours.path = host.module_path;
         for (const std::string& name : gauges)
             ours.gauges.push_back({name, {}});
-        const std::string path = written.is_absolute() ? file : (folder / written).string();
+        const std::string path = written.is_absolute() ? file : utf8_of(folder / written);
         return panel_cfg::placed_gauge_names(path, ours, window, placed, error);
     };
 }
@@ -218,10 +90,15 @@ int run(const HostOptions& host, const std::vector<std::string>& files)
         runner.read_panels_with(panel_reader(host, file));
         ScenarioError bad;
         const bool ok = runner.run_text(text, bad);
+        runner.finish();
         std::cout.flush();
+        // The load before the first line and the unload after the last have no line.
         for (const ScenarioBreach& breach : runner.breaches()) {
-            std::cerr << file << ":" << breach.line << ": the module broke the host contract: " << breach.description
-                      << " (" << breach.count << (breach.count == 1 ? " time)\n" : " times)\n");
+            std::cerr << file;
+            if (breach.line != 0)
+                std::cerr << ":" << breach.line;
+            std::cerr << ": the module broke the host contract: " << breach.message << " (" << breach.count
+                      << (breach.count == 1 ? " time)\n" : " times)\n");
         }
         if (!ok) {
             std::cerr << file << ":" << bad.line << ": " << bad.reason << "\n";
@@ -244,31 +121,15 @@ int readouts_command(const HostOptions& host)
 }
 
 #if defined(VINDREL_WITH_RENDER)
-constexpr int max_scale = 8;
-
 struct RenderOptions {
     std::string scenario, gauge, out, panel;
     int scale = 1;
     std::optional<int> window;
 };
 
-constexpr int max_window_number = 99;
-
-// render's options, each taking a value.
-const ValueOption<RenderOptions> render_options[] = {
-    {"--scenario", &RenderOptions::scenario},
-    {"--gauge", &RenderOptions::gauge},
-    {"--out", &RenderOptions::out},
-    {"--panel", &RenderOptions::panel},
-    {"--window", nullptr, 0, max_window_number, [](RenderOptions& o, int v) { o.window = v; }, " (WindowNN's number)"},
-    {"--scale", nullptr, 1, max_scale, [](RenderOptions& o, int v) { o.scale = v; }},
-};
-
-// render's options; an exit status where they are wrong.
-std::optional<int> read_render_options(const std::vector<std::string>& args, RenderOptions& options)
+// What render's options cannot be together, or without; an exit status where they are wrong.
+std::optional<int> refuse_render_options(const RenderOptions& options)
 {
-    if (const std::optional<int> stop = read_value_options<RenderOptions>("render", render_options, args, options))
-        return stop;
     if (options.out.empty()) {
         std::cerr << "vindrel-host: render needs --out FILE.png\n";
         return exit_usage;
@@ -284,10 +145,9 @@ std::optional<int> read_render_options(const std::vector<std::string>& args, Ren
     return std::nullopt;
 }
 
-int render_command(const HostOptions& host, const std::string& resource_dir, const std::vector<std::string>& args)
+int render_command(const HostOptions& host, const std::string& resource_dir, const RenderOptions& options)
 {
-    RenderOptions options;
-    if (const std::optional<int> stop = read_render_options(args, options))
+    if (const std::optional<int> stop = refuse_render_options(options))
         return *stop;
     const std::string& scenario = options.scenario;
     std::string error;
@@ -329,7 +189,7 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
     } else {
         std::vector<std::string> notes;
         const std::optional<DibImage> background = panel_cfg::window_background(
-            placed.windows[placed.picked], std::filesystem::path(options.panel).parent_path(), notes);
+            placed.windows[placed.picked], path_from_utf8(options.panel).parent_path(), notes);
         const auto scene = panel_cfg::window_scene(placed.windows, placed.picked, runner.panel(), options.panel,
                                                    options.scale, background ? &*background : nullptr, notes, error);
         for (const std::string& note : notes)
@@ -345,139 +205,498 @@ int render_command(const HostOptions& host, const std::string& resource_dir, con
 }
 #endif
 
-#if defined(VINDREL_WITH_SERVE)
-constexpr int max_port = 65535;
-
-// serve's options, each taking a value.
-const ValueOption<ServeOptions> serve_options[] = {
-    {"--address", &ServeOptions::address},
-    {"--panel", &ServeOptions::panel_file},
-    {"--port", nullptr, 0, max_port, [](ServeOptions& o, int v) { o.port = v; }},
-};
-
-int serve_command(const std::string& module_path, const std::string& resource_dir, const std::vector<std::string>& args)
-{
-    ServeOptions options;
-    options.module_path = module_path;
-    options.resource_dir = resource_dir;
-    if (const std::optional<int> stop = read_value_options<ServeOptions>("serve", serve_options, args, options))
-        return *stop;
-    return serve(options, std::cout, std::cerr);
-}
-#endif
-
-// What the options before the command set up for it.
+// Everything the command line sets, for whichever command it names.
 struct Invocation {
     HostOptions host;
     std::string resource_dir;
-    bool surroundings_set = false;  // --fpu or --relocate
+    bool help = false;
+    SoakOptions soak;
+#if defined(VINDREL_WITH_RENDER)
+    RenderOptions render;
+#endif
+#if defined(VINDREL_WITH_SERVE)
+    ServeOptions serve;
+#endif
 };
-
-// Reads the options before the command from `args`, moving `at` past them;
-// an exit status where the program must stop there (an error, or --help).
-std::optional<int> read_host_options(const std::vector<std::string>& args, std::size_t& at, Invocation& call)
-{
-    std::optional<FpuSetting> fpu;
-    while (at < args.size() && args[at].rfind("--", 0) == 0) {
-        if (args[at] == "--module" && at + 1 < args.size()) {
-            call.host.module_path = args[at + 1];
-            at += 2;
-        } else if (args[at] == "--fpu" && at + 1 < args.size()) {
-            std::string error;
-            fpu = parse_fpu_setting(args[at + 1], error);
-            if (!fpu) {
-                std::cerr << "vindrel-host: " << error << "\n";
-                return exit_usage;
-            }
-            if (!fpu_settings_supported()) {
-                std::cerr << "vindrel-host: --fpu is for the 32-bit Windows host, whose module runs on the x87 unit\n";
-                return exit_usage;
-            }
-            at += 2;
-        } else if (args[at] == "--relocate") {
-            call.host.load.relocate = true;
-            ++at;
-        } else if (args[at] == "--resources" && at + 1 < args.size()) {
-            call.resource_dir = args[at + 1];
-            at += 2;
-        } else if (args[at] == "--help") {
-            std::cout << usage;
-            return 0;
-        } else {
-            std::cerr << "vindrel-host: unknown option " << args[at] << "\n" << usage;
-            return exit_usage;
-        }
-    }
-    if (fpu)
-        call.host.fpu.emplace(*fpu);
-    call.surroundings_set = fpu.has_value() || call.host.load.relocate;
-    return std::nullopt;
-}
 
 using Arguments = std::vector<std::string>;
 
-// The commands, each with the count of arguments it takes and whether the
-// module's surroundings (--fpu, --relocate) apply to it.
+// A command: its forms in the usage, the count of arguments it takes when it
+// takes no options, which options before it apply to it, and what it does.
 struct Command {
     const char* name;
+    const char* forms;             // after the name, a line a form
+    const char* label = nullptr;   // in the list of commands; the name when null
+    const char* description = "";  // its lines in that list
     std::size_t min_arguments, max_arguments;
-    bool takes_surroundings;
+    bool calls_module;   // runs the module's callbacks: --fpu and --relocate apply
+    bool reads_bitmaps;  // --resources applies
     int (*run)(Invocation& call, const Arguments& args);
 };
 
 constexpr std::size_t any_arguments = static_cast<std::size_t>(-1);
 
-const Command commands[] = {
-    {"run", 1, any_arguments, true, [](Invocation& call, const Arguments& args) { return run(call.host, args); }},
-    {"readouts", 0, 0, true, [](Invocation& call, const Arguments&) { return readouts_command(call.host); }},
-    {"soak", 0, any_arguments, false,
-     [](Invocation& call, const Arguments& args) { return soak_command(call.host.module_path, args); }},
+enum class OptionValue { none, text, number };
+
+// An option: of the command `command` names, or before the command ("").
+// Stores what it was given, or says why it cannot.
+struct Option {
+    const char* name;
+    const char* command;
+    OptionValue value;
+    const char* placeholder = "";       // before the command: its value in the forms of the usage
+    long long low = 0, high = 0;        // a number's bounds
+    const char* hint = "";              // after the bounds, when a number is refused
+    bool Command::*applies = nullptr;   // before the command: the commands it applies to; null: every one
+    const char* description = nullptr;  // its lines in the list of options; null: not listed
+    std::string (*store)(Invocation& call, const std::string& text, long long number) = nullptr;
+};
+
+// A run is bounded so that it ends: about a day of cycles, a million reloads.
+constexpr long long max_soak_cycles = 1000000000000;
+constexpr long long max_soak_reloads = 1000000;
+constexpr int max_scale = 8;
+constexpr int max_window_number = 99;
+constexpr int max_port = 65535;
+
+// The field a chain of members leads to from `object`.
+template <auto member, auto... rest>
+auto& field_of(auto& object)
+{
+    if constexpr (sizeof...(rest) == 0)
+        return object.*member;
+    else
+        return field_of<rest...>(object.*member);
+}
+
+// The stores of the rows below: a text, a number or a switch into the field
+// the members lead to.
+template <auto... path>
+std::string store_text(Invocation& call, const std::string& text, long long)
+{
+    field_of<path...>(call) = text;
+    return "";
+}
+
+template <auto... path>
+std::string store_number(Invocation& call, const std::string&, long long number)
+{
+    auto& field = field_of<path...>(call);
+    field = static_cast<std::remove_reference_t<decltype(field)>>(number);
+    return "";
+}
+
+template <auto... path>
+std::string store_switch(Invocation& call, const std::string&, long long)
+{
+    field_of<path...>(call) = true;
+    return "";
+}
+
+std::string store_fpu(Invocation& call, const std::string& text, long long)
+{
+    std::string error;
+    const std::optional<FpuSetting> setting = parse_fpu_setting(text, error);
+    if (!setting)
+        return error;
+    if (!fpu_settings_supported())
+        return "--fpu is for the 32-bit Windows host, whose module runs on the x87 unit";
+    call.host.fpu.emplace(*setting);
+    return "";
+}
+
+// Every option of every command, and those before the command, which the
+// usage lists in this order.
+const Option options[] = {
+    {.name = "--module",
+     .command = "",
+     .value = OptionValue::text,
+     .placeholder = "PATH",
+     .description = "the module file to load (default: the one built beside the host)",
+     .store = store_text<&Invocation::host, &HostOptions::module_path>},
+    {.name = "--fpu",
+     .command = "",
+     .value = OptionValue::text,
+     .placeholder = "PRECISION:ROUNDING",
+     .applies = &Command::calls_module,
+     .description = "32-bit Windows host: the x87 precision (24, 53, 64) and rounding (nearest, down,\n"
+                    "up, zero) set on every call into the module, as a simulator may leave them",
+     .store = store_fpu},
+    {.name = "--relocate",
+     .command = "",
+     .value = OptionValue::none,
+     .applies = &Command::calls_module,
+     .description = "Windows host: reserve the module's preferred base first, so it loads elsewhere",
+     .store = store_switch<&Invocation::host, &HostOptions::load, &LoadOptions::relocate>},
 #if defined(VINDREL_WITH_RENDER)
-    {"render", 0, any_arguments, true,
-     [](Invocation& call, const Arguments& args) { return render_command(call.host, call.resource_dir, args); }},
-    {"check", 1, 1, true,
-     [](Invocation& call, const Arguments& args) {
-         return vindrel::host::panel_cfg::check_command(call.host.module_path, call.resource_dir, args[0], std::cout,
-                                                        std::cerr);
-     }},
+    {.name = "--resources",
+     .command = "",
+     .value = OptionValue::text,
+     .placeholder = "DIR",
+     .applies = &Command::reads_bitmaps,
+#if defined(_WIN32)
+     .description = "where a module that is not a PE file takes its bitmaps from; Vindrel.gau holds its own",
+#else
+     .description = "where the bitmaps come from: a folder with bitmaps.rc (default: the source tree's\n"
+                    "resources/) or a PE module file such as Vindrel.gau",
+#endif
+     .store = store_text<&Invocation::resource_dir>},
+#endif
+    // Prints the usage; what follows it is not read.
+    {.name = "--help", .command = "", .value = OptionValue::none, .store = store_switch<&Invocation::help>},
+
+    {.name = "--cycles",
+     .command = "soak",
+     .value = OptionValue::number,
+     .high = max_soak_cycles,
+     .store = store_number<&Invocation::soak, &SoakOptions::cycles>},
+    {.name = "--seed",
+     .command = "soak",
+     .value = OptionValue::number,
+     .high = max_soak_cycles,
+     .store = store_number<&Invocation::soak, &SoakOptions::seed>},
+    {.name = "--reloads",
+     .command = "soak",
+     .value = OptionValue::number,
+     .high = max_soak_reloads,
+     .store = store_number<&Invocation::soak, &SoakOptions::reloads>},
+    {.name = "--check-memory",
+     .command = "soak",
+     .value = OptionValue::number,
+     .high = 1,
+     .store = store_number<&Invocation::soak, &SoakOptions::check_memory>},
+#if defined(VINDREL_WITH_RENDER)
+    {.name = "--scenario",
+     .command = "render",
+     .value = OptionValue::text,
+     .store = store_text<&Invocation::render, &RenderOptions::scenario>},
+    {.name = "--gauge",
+     .command = "render",
+     .value = OptionValue::text,
+     .store = store_text<&Invocation::render, &RenderOptions::gauge>},
+    {.name = "--out",
+     .command = "render",
+     .value = OptionValue::text,
+     .store = store_text<&Invocation::render, &RenderOptions::out>},
+    {.name = "--panel",
+     .command = "render",
+     .value = OptionValue::text,
+     .store = store_text<&Invocation::render, &RenderOptions::panel>},
+    {.name = "--window",
+     .command = "render",
+     .value = OptionValue::number,
+     .high = max_window_number,
+     .hint = " (WindowNN's number)",
+     .store = store_number<&Invocation::render, &RenderOptions::window>},
+    {.name = "--scale",
+     .command = "render",
+     .value = OptionValue::number,
+     .low = 1,
+     .high = max_scale,
+     .store = store_number<&Invocation::render, &RenderOptions::scale>},
 #endif
 #if defined(VINDREL_WITH_SERVE)
-    {"serve", 0, any_arguments, false,
-     [](Invocation& call, const Arguments& args) {
-         return serve_command(call.host.module_path, call.resource_dir, args);
-     }},
+    {.name = "--address",
+     .command = "serve",
+     .value = OptionValue::text,
+     .store = store_text<&Invocation::serve, &ServeOptions::address>},
+    {.name = "--panel",
+     .command = "serve",
+     .value = OptionValue::text,
+     .store = store_text<&Invocation::serve, &ServeOptions::panel_file>},
+    {.name = "--port",
+     .command = "serve",
+     .value = OptionValue::number,
+     .high = max_port,
+     .store = store_number<&Invocation::serve, &ServeOptions::port>},
 #endif
 };
+
+// The commands whose standard output is data, a trace or a sweep, written
+// byte for byte as the Linux build writes it; the others print text, which
+// the Windows host ends with CRLF as Windows programs do.
+const char* const data_output_commands[] = {"run", "readouts"};
+
+const Command commands[] = {
+    {.name = "run",
+     .forms = "FILE [FILE ...]",
+     .label = "run FILE",
+     .description = "run scenarios, each on a fresh load of the module, and print their traces as JSON Lines;\n"
+                    "exit 3 if the module broke the host contract (each breach is reported as FILE:LINE on\n"
+                    "standard error)",
+     .min_arguments = 1,
+     .max_arguments = any_arguments,
+     .calls_module = true,
+     .reads_bitmaps = false,
+     .run = [](Invocation& call, const Arguments& args) { return run(call.host, args); }},
+    {.name = "readouts",
+     .forms = "",
+     .description = "every readout over a fixed sweep of inputs: a line per family, \"name inputs hash\"",
+     .min_arguments = 0,
+     .max_arguments = 0,
+     .calls_module = true,
+     .reads_bitmaps = false,
+     .run = [](Invocation& call, const Arguments&) { return readouts_command(call.host); }},
+    {.name = "soak",
+     .forms = "--cycles N [--seed S] [--reloads R] [--check-memory 0|1]",
+     .description = "N cycles with random clicks and values, then R loads and unloads; exit 1 if a check fails",
+     .min_arguments = 0,
+     .max_arguments = any_arguments,
+     .calls_module = false,
+     .reads_bitmaps = false,
+     .run =
+         [](Invocation& call, const Arguments&) {
+             return run_soak(call.host.module_path, call.soak, std::cout).held() ? 0 : exit_failure;
+         }},
+#if defined(VINDREL_WITH_RENDER)
+    {.name = "render",
+     .forms = "[--scenario FILE] [--gauge NAME] [--scale N] --out FILE.png\n"
+              "--panel PANEL.CFG [--window N] [--scenario FILE] [--scale N] --out FILE.png",
+     .description = "draw the radio stack (or one gauge) as a PNG, after an optional scenario; with --panel,\n"
+                    "a window of that panel.cfg (the first, or WindowN) with every instance at its place and size",
+     .min_arguments = 0,
+     .max_arguments = any_arguments,
+     .calls_module = true,
+     .reads_bitmaps = true,
+     .run = [](Invocation& call,
+               const Arguments&) { return render_command(call.host, call.resource_dir, call.render); }},
+    // It reads the module's records and sizes and calls none of its callbacks.
+    {.name = "check",
+     .forms = "PANEL.CFG",
+     .description = "judge a panel.cfg's windows and placements of the module's gauges; exit 0 clean,\n"
+                    "1 problems found, 2 the file or the module cannot be read",
+     .min_arguments = 1,
+     .max_arguments = 1,
+     .calls_module = false,
+     .reads_bitmaps = true,
+     .run =
+         [](Invocation& call, const Arguments& args) {
+             return panel_cfg::check_command(call.host.module_path, call.resource_dir, args[0], std::cout, std::cerr);
+         }},
+#endif
+#if defined(VINDREL_WITH_SERVE)
+    {.name = "serve",
+     .forms = "[--panel PANEL.CFG] [--address 127.0.0.1] [--port 8018]",
+     .description = "run the radio stack live for a browser, with the simulator model (--port 0: any free port);\n"
+                    "with --panel, every window of that panel.cfg, read again whenever it or its bitmaps change",
+     .min_arguments = 0,
+     .max_arguments = any_arguments,
+     .calls_module = false,
+     .reads_bitmaps = true,
+     .run =
+         [](Invocation& call, const Arguments&) {
+             call.serve.module_path = call.host.module_path;
+             call.serve.resource_dir = call.resource_dir;
+             return serve(call.serve, std::cout, std::cerr);
+         }},
+#endif
+};
+
+// ---------------------------------------------------------------------------
+// The usage, written from the tables
+
+constexpr std::size_t usage_width = 101;
+constexpr std::size_t form_indent = 20;  // a form's further lines, under its first option
+constexpr std::size_t label_width = 14;  // the lists' first column, after two spaces
+
+// The text's lines, split at '\n'.
+std::vector<std::string> lines_of(std::string_view text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.emplace_back(text.substr(at, end - at));
+        if (end == text.size())
+            return lines;
+        at = end + 1;
+    }
+}
+
+// A form's words, each bracketed option whole: "[--scale N]" is one.
+std::vector<std::string> form_words(std::string_view form)
+{
+    std::vector<std::string> words;
+    int depth = 0;
+    std::string word;
+    for (const char c : form) {
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (c == ' ' && depth == 0) {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+// The options before the command that apply to it, as its forms show them.
+std::string host_options_of(const Command& command)
+{
+    std::string text;
+    for (const Option& option : options) {
+        if (*option.command != '\0' || option.description == nullptr ||
+            (option.applies != nullptr && !(command.*option.applies)))
+            continue;
+        text += std::string(" [") + option.name + (*option.placeholder != '\0' ? " " : "") + option.placeholder + "]";
+    }
+    return text;
+}
+
+void add_described(std::string& usage, const char* label, const char* description)
+{
+    const std::vector<std::string> lines = lines_of(description);
+    std::string head = std::string("  ") + label;
+    head.resize(2 + label_width, ' ');
+    for (const std::string& line : lines) {
+        usage += (&line == &lines.front() ? head : std::string(2 + label_width, ' ')) + line + "\n";
+    }
+}
+
+std::string usage_text()
+{
+    std::string usage;
+    for (const Command& command : commands) {
+        for (const std::string& form : lines_of(command.forms)) {
+            std::string line = (usage.empty() ? "usage: " : "       ") + std::string("vindrel-host");
+            for (const std::string& word : form_words(host_options_of(command) + " " + command.name + " " + form)) {
+                if (line.size() + 1 + word.size() > usage_width) {
+                    usage += line + "\n";
+                    line = std::string(form_indent - 1, ' ');
+                }
+                line += " " + word;
+            }
+            usage += line + "\n";
+        }
+    }
+    for (const Command& command : commands)
+        add_described(usage, command.label != nullptr ? command.label : command.name, command.description);
+    for (const Option& option : options) {
+        if (*option.command == '\0' && option.description != nullptr)
+            add_described(usage, option.name, option.description);
+    }
+    return usage;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the command line against the tables
+
+// "run", "run and readouts", "run, readouts and render".
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+// Reads the options of `command` ("" for those before the command) from
+// args[at] on, moving `at` past them: before the command, while they start
+// with "--"; after it, to the end. `given` collects those read. An exit
+// status where the program must stop (an error, or --help).
+std::optional<int> read_options(const std::string& command, const Arguments& args, std::size_t& at, Invocation& call,
+                                std::vector<const Option*>& given)
+{
+    while (at < args.size() && (!command.empty() || args[at].rfind("--", 0) == 0)) {
+        const std::string& name = args[at];
+        const Option* option = nullptr;
+        for (const Option& o : options) {
+            if (name == o.name && command == o.command)
+                option = &o;
+        }
+        if (option == nullptr) {
+            std::cerr << "vindrel-host: unknown " << command << (command.empty() ? "" : " ") << "option " << name
+                      << "\n"
+                      << usage_text();
+            return exit_usage;
+        }
+        std::string text;
+        long long number = 0;
+        if (option->value != OptionValue::none) {
+            if (at + 1 >= args.size()) {
+                std::cerr << "vindrel-host: " << name << " needs a value\n" << usage_text();
+                return exit_usage;
+            }
+            text = args[++at];
+        }
+        if (option->value == OptionValue::number) {
+            const auto parsed = parse_integer(text, option->low, option->high);
+            if (!parsed) {
+                std::cerr << "vindrel-host: " << name << " takes " << option->low << " to " << option->high
+                          << option->hint << "\n";
+                return exit_usage;
+            }
+            number = *parsed;
+        }
+        ++at;
+        if (const std::string why_not = option->store(call, text, number); !why_not.empty()) {
+            std::cerr << "vindrel-host: " << why_not << "\n";
+            return exit_usage;
+        }
+        given.push_back(option);
+        if (call.help) {
+            std::cout << usage_text();
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// The commands an option before the command applies to.
+std::vector<std::string> commands_taking(const Option& option)
+{
+    std::vector<std::string> names;
+    for (const Command& command : commands) {
+        if (option.applies == nullptr || command.*option.applies)
+            names.push_back(command.name);
+    }
+    return names;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-#if defined(_WIN32)
-    // The trace must be byte for byte the Linux one: no \r\n translation.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    set_up_standard_streams();
+    const std::vector<std::string> args = program_arguments(argc, argv);
     Invocation call;
     call.host.module_path = default_module_path();
-#if defined(VINDREL_WITH_RENDER)
+#if defined(VINDREL_WITH_RENDER) && !defined(_WIN32)
     call.resource_dir = default_resource_dir();
 #endif
     std::size_t at = 0;
-    if (const std::optional<int> stop = read_host_options(args, at, call))
+    std::vector<const Option*> given;
+    if (const std::optional<int> stop = read_options("", args, at, call, given))
         return *stop;
     const std::string name = at < args.size() ? args[at] : "";
-    const Arguments rest(args.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, args.size())), args.end());
-    for (const Command& command : commands) {
-        if (name != command.name || rest.size() < command.min_arguments ||
-            (command.max_arguments != any_arguments && rest.size() > command.max_arguments))
-            continue;
-        if (call.surroundings_set && !command.takes_surroundings) {
-            std::cerr << "vindrel-host: --fpu and --relocate apply to run and readouts, not " << name << "\n";
+    if (std::find(std::begin(data_output_commands), std::end(data_output_commands), name) !=
+        std::end(data_output_commands))
+        write_stdout_as_data();
+    Arguments rest(args.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, args.size())), args.end());
+    const auto command = std::find_if(std::begin(commands), std::end(commands), [&](const Command& c) {
+        return name == c.name && rest.size() >= c.min_arguments &&
+               (c.max_arguments == any_arguments || rest.size() <= c.max_arguments);
+    });
+    if (command == std::end(commands)) {
+        std::cerr << usage_text();
+        return exit_usage;
+    }
+    for (const Option* option : given) {
+        if (option->applies != nullptr && !((*command).*(option->applies))) {
+            std::cerr << "vindrel-host: " << option->name << " applies to " << listed(commands_taking(*option))
+                      << ", not " << name << "\n";
             return exit_usage;
         }
-        return command.run(call, rest);
     }
-    std::cerr << usage;
-    return exit_usage;
+    // A command with options of its own takes them in place of arguments.
+    if (std::any_of(std::begin(options), std::end(options), [&](const Option& o) { return name == o.command; })) {
+        std::size_t read = 0;
+        if (const std::optional<int> stop = read_options(name, rest, read, call, given))
+            return *stop;
+        rest.clear();
+    }
+    return command->run(call, rest);
 }

@@ -85,14 +85,19 @@ int wrap(int value, int low, int high)
 }
 
 struct EventRow;
-using Effect = void (*)(TokenTable& tokens, const EventRow& row);
+
+// An effect and the name docs/host-contract.md gives its rule under.
+struct EffectKind {
+    const char* name;
+    void (*apply)(TokenTable& tokens, const EventRow& row);
+};
 
 // One row form for every event: the effect reads the fields it needs and
 // the table leaves the others 0.
 struct EventRow {
     std::uint32_t event;
     const char* name;
-    Effect effect;
+    const EffectKind* effect;
     std::uint32_t token;    // the token it changes
     std::uint32_t partner;  // the other token it reads or changes
     int amount;             // a step: +1 up, -1 down, or the step of a reference
@@ -116,24 +121,24 @@ void step_frequency(TokenTable& tokens, const EventRow& row, const Band& band, b
     tokens.set_word(row.token, encode_navcom(f));
 }
 
-void com_whole(TokenTable& t, const EventRow& row)
+void apply_com_whole(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, com_band, true);
 }
-void com_fraction(TokenTable& t, const EventRow& row)
+void apply_com_fraction(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, com_band, false);
 }
-void nav_whole(TokenTable& t, const EventRow& row)
+void apply_nav_whole(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, nav_band, true);
 }
-void nav_fraction(TokenTable& t, const EventRow& row)
+void apply_nav_fraction(TokenTable& t, const EventRow& row)
 {
     step_frequency(t, row, nav_band, false);
 }
 
-void swap_words(TokenTable& t, const EventRow& row)
+void apply_swap_words(TokenTable& t, const EventRow& row)
 {
     const std::uint32_t active = t.word(row.token);
     t.set_word(row.token, t.word(row.partner));
@@ -172,13 +177,13 @@ void adf_step(TokenTable& t, const EventRow& row)
     write_adf(t, d);
 }
 
-constexpr auto adf_hundreds = adf_step<&AdfDigits::hundreds, adf_low_hundreds, adf_high_hundreds>;
-constexpr auto adf_tens = adf_step<&AdfDigits::tens, 0, 9>;
-constexpr auto adf_units = adf_step<&AdfDigits::units, 0, 9>;
-constexpr auto adf_tenths = adf_step<&AdfDigits::tenths, 0, 9>;
+constexpr auto apply_adf_hundreds = adf_step<&AdfDigits::hundreds, adf_low_hundreds, adf_high_hundreds>;
+constexpr auto apply_adf_tens = adf_step<&AdfDigits::tens, 0, 9>;
+constexpr auto apply_adf_units = adf_step<&AdfDigits::units, 0, 9>;
+constexpr auto apply_adf_tenths = adf_step<&AdfDigits::tenths, 0, 9>;
 
 // Transponder digits are octal: 0 to 7, wrapping; a group above 7 steps to 0.
-void xpndr_digit(TokenTable& t, const EventRow& row)
+void apply_xpndr_digit(TokenTable& t, const EventRow& row)
 {
     const std::uint32_t code = t.word(row.token) & 0xFFFF;
     const int now = static_cast<int>((code >> row.shift) & 0xF);
@@ -186,13 +191,13 @@ void xpndr_digit(TokenTable& t, const EventRow& row)
     t.set_word(row.token, (code & ~group(0xF, row.shift)) | group(next, row.shift));
 }
 
-void set_word_zero(TokenTable& t, const EventRow& row)
+void apply_set_word_zero(TokenTable& t, const EventRow& row)
 {
     t.set_word(row.token, 0);
 }
 
 // The mode knob turns between stops at OFF and ALT.
-void step_knob(TokenTable& t, const EventRow& row)
+void apply_step_knob(TokenTable& t, const EventRow& row)
 {
     const double now = t.value(row.token);
     const int position = now >= 0 && now < xpndr_mode_count ? static_cast<int>(now) : 0;
@@ -200,29 +205,29 @@ void step_knob(TokenTable& t, const EventRow& row)
 }
 
 // The DME follows receiver 1 or 2; anything else switches to 1.
-void dme_receiver(TokenTable& t, const EventRow& row)
+void apply_dme_receiver(TokenTable& t, const EventRow& row)
 {
     const std::int32_t now = static_cast<std::int32_t>(t.word(row.token));
     t.set_word(row.token, now == 1 ? 2u : 1u);
 }
 
 // A toggle makes 0 into 1 and anything else into 0.
-void toggle(TokenTable& t, const EventRow& row)
+void apply_toggle(TokenTable& t, const EventRow& row)
 {
     t.set_value(row.token, t.value(row.token) == 0.0 ? 1.0 : 0.0);
 }
 
 // COM1 and COM2 on the audio panel: selecting one deselects the other.
-void toggle_exclusive(TokenTable& t, const EventRow& row)
+void apply_toggle_exclusive(TokenTable& t, const EventRow& row)
 {
-    toggle(t, row);
+    apply_toggle(t, row);
     if (t.value(row.token) == 1.0)
         t.set_value(row.partner, 0.0);
 }
 
 // A reference steps by its amount and stops at its limits; a value that is not
 // a number starts again from 0.
-void step_reference(TokenTable& t, const EventRow& row)
+void apply_step_reference(TokenTable& t, const EventRow& row)
 {
     double now = t.value(row.token);
     if (std::isnan(now))
@@ -232,7 +237,26 @@ void step_reference(TokenTable& t, const EventRow& row)
 
 // What the units switch inside the simulator on their ON presses has no token
 // the gauges show: the module's own ON flags light them.
-void no_token_effect(TokenTable&, const EventRow&) {}
+void apply_none(TokenTable&, const EventRow&) {}
+
+// The effects by name, in the order docs/host-contract.md describes them.
+constexpr EffectKind com_whole = {"com_whole", apply_com_whole};
+constexpr EffectKind com_fraction = {"com_fraction", apply_com_fraction};
+constexpr EffectKind nav_whole = {"nav_whole", apply_nav_whole};
+constexpr EffectKind nav_fraction = {"nav_fraction", apply_nav_fraction};
+constexpr EffectKind swap_words = {"swap_words", apply_swap_words};
+constexpr EffectKind adf_hundreds = {"adf_hundreds", apply_adf_hundreds};
+constexpr EffectKind adf_tens = {"adf_tens", apply_adf_tens};
+constexpr EffectKind adf_units = {"adf_units", apply_adf_units};
+constexpr EffectKind adf_tenths = {"adf_tenths", apply_adf_tenths};
+constexpr EffectKind xpndr_digit = {"xpndr_digit", apply_xpndr_digit};
+constexpr EffectKind set_word_zero = {"set_word_zero", apply_set_word_zero};
+constexpr EffectKind step_knob = {"step_knob", apply_step_knob};
+constexpr EffectKind dme_receiver = {"dme_receiver", apply_dme_receiver};
+constexpr EffectKind toggle = {"toggle", apply_toggle};
+constexpr EffectKind toggle_exclusive = {"toggle_exclusive", apply_toggle_exclusive};
+constexpr EffectKind step_reference = {"step_reference", apply_step_reference};
+constexpr EffectKind none = {"none", apply_none};
 
 constexpr double ap_altitude_min_ft = 0, ap_altitude_max_ft = 99999;
 constexpr double ap_vertical_speed_min_fpm = -9999, ap_vertical_speed_max_fpm = 9999;
@@ -242,69 +266,69 @@ constexpr std::uint32_t no_token = 0;
 // Every event a gauge sends, grouped by the unit that sends it.
 // clang-format off
 const EventRow event_table[] = {
-    // event                       name                      effect            token                    partner             amount  shift low                        high
+    // event                       name                      effect             token                    partner             amount              shift low                      high
     // NAV/COM 1: knob halves step the standby frequencies, STBY swaps.
-    {com1_whole_up_event,          "COM1 whole up",          com_whole,        com1_standby_token,      no_token,           +1,     0,    0,                         0},
-    {com1_whole_down_event,        "COM1 whole down",        com_whole,        com1_standby_token,      no_token,           -1,     0,    0,                         0},
-    {com1_fraction_up_event,       "COM1 fraction up",       com_fraction,     com1_standby_token,      no_token,           +1,     0,    0,                         0},
-    {com1_fraction_down_event,     "COM1 fraction down",     com_fraction,     com1_standby_token,      no_token,           -1,     0,    0,                         0},
-    {com1_transfer_event,          "COM1 transfer",          swap_words,       com1_active_token,       com1_standby_token, 0,      0,    0,                         0},
-    {nav1_whole_up_event,          "NAV1 whole up",          nav_whole,        nav1_standby_token,      no_token,           +1,     0,    0,                         0},
-    {nav1_whole_down_event,        "NAV1 whole down",        nav_whole,        nav1_standby_token,      no_token,           -1,     0,    0,                         0},
-    {nav1_fraction_up_event,       "NAV1 fraction up",       nav_fraction,     nav1_standby_token,      no_token,           +1,     0,    0,                         0},
-    {nav1_fraction_down_event,     "NAV1 fraction down",     nav_fraction,     nav1_standby_token,      no_token,           -1,     0,    0,                         0},
-    {nav1_transfer_event,          "NAV1 transfer",          swap_words,       nav1_active_token,       nav1_standby_token, 0,      0,    0,                         0},
+    {com1_whole_up_event,          "COM1 whole up",          &com_whole,        com1_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {com1_whole_down_event,        "COM1 whole down",        &com_whole,        com1_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {com1_fraction_up_event,       "COM1 fraction up",       &com_fraction,     com1_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {com1_fraction_down_event,     "COM1 fraction down",     &com_fraction,     com1_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {com1_transfer_event,          "COM1 transfer",          &swap_words,       com1_active_token,       com1_standby_token, 0,                  0,  0,                         0},
+    {nav1_whole_up_event,          "NAV1 whole up",          &nav_whole,        nav1_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {nav1_whole_down_event,        "NAV1 whole down",        &nav_whole,        nav1_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {nav1_fraction_up_event,       "NAV1 fraction up",       &nav_fraction,     nav1_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {nav1_fraction_down_event,     "NAV1 fraction down",     &nav_fraction,     nav1_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {nav1_transfer_event,          "NAV1 transfer",          &swap_words,       nav1_active_token,       nav1_standby_token, 0,                  0,  0,                         0},
     // NAV/COM 2
-    {com2_whole_up_event,          "COM2 whole up",          com_whole,        com2_standby_token,      no_token,           +1,     0,    0,                         0},
-    {com2_whole_down_event,        "COM2 whole down",        com_whole,        com2_standby_token,      no_token,           -1,     0,    0,                         0},
-    {com2_fraction_up_event,       "COM2 fraction up",       com_fraction,     com2_standby_token,      no_token,           +1,     0,    0,                         0},
-    {com2_fraction_down_event,     "COM2 fraction down",     com_fraction,     com2_standby_token,      no_token,           -1,     0,    0,                         0},
-    {com2_transfer_event,          "COM2 transfer",          swap_words,       com2_active_token,       com2_standby_token, 0,      0,    0,                         0},
-    {nav2_whole_up_event,          "NAV2 whole up",          nav_whole,        nav2_standby_token,      no_token,           +1,     0,    0,                         0},
-    {nav2_whole_down_event,        "NAV2 whole down",        nav_whole,        nav2_standby_token,      no_token,           -1,     0,    0,                         0},
-    {nav2_fraction_up_event,       "NAV2 fraction up",       nav_fraction,     nav2_standby_token,      no_token,           +1,     0,    0,                         0},
-    {nav2_fraction_down_event,     "NAV2 fraction down",     nav_fraction,     nav2_standby_token,      no_token,           -1,     0,    0,                         0},
-    {nav2_transfer_event,          "NAV2 transfer",          swap_words,       nav2_active_token,       nav2_standby_token, 0,      0,    0,                         0},
+    {com2_whole_up_event,          "COM2 whole up",          &com_whole,        com2_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {com2_whole_down_event,        "COM2 whole down",        &com_whole,        com2_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {com2_fraction_up_event,       "COM2 fraction up",       &com_fraction,     com2_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {com2_fraction_down_event,     "COM2 fraction down",     &com_fraction,     com2_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {com2_transfer_event,          "COM2 transfer",          &swap_words,       com2_active_token,       com2_standby_token, 0,                  0,  0,                         0},
+    {nav2_whole_up_event,          "NAV2 whole up",          &nav_whole,        nav2_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {nav2_whole_down_event,        "NAV2 whole down",        &nav_whole,        nav2_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {nav2_fraction_up_event,       "NAV2 fraction up",       &nav_fraction,     nav2_standby_token,      no_token,           +1,                 0,  0,                         0},
+    {nav2_fraction_down_event,     "NAV2 fraction down",     &nav_fraction,     nav2_standby_token,      no_token,           -1,                 0,  0,                         0},
+    {nav2_transfer_event,          "NAV2 transfer",          &swap_words,       nav2_active_token,       nav2_standby_token, 0,                  0,  0,                         0},
     // ADF: S1 to S3 step hundreds, tens and units; the knob steps tenths.
-    {adf_hundreds_up_event,        "ADF hundreds up",        adf_hundreds,     adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
-    {adf_tens_up_event,            "ADF tens up",            adf_tens,         adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
-    {adf_units_up_event,           "ADF units up",           adf_units,        adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
-    {adf_tenths_up_event,          "ADF tenths up",          adf_tenths,       adf_main_token,          adf_ext_token,      +1,     0,    0,                         0},
-    {adf_tenths_down_event,        "ADF tenths down",        adf_tenths,       adf_main_token,          adf_ext_token,      -1,     0,    0,                         0},
-    {adf_on_first_event,           "ADF on press (first)",   no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
-    {adf_on_second_event,          "ADF on press (second)",  no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
+    {adf_hundreds_up_event,        "ADF hundreds up",        &adf_hundreds,     adf_main_token,          adf_ext_token,      +1,                 0,  0,                         0},
+    {adf_tens_up_event,            "ADF tens up",            &adf_tens,         adf_main_token,          adf_ext_token,      +1,                 0,  0,                         0},
+    {adf_units_up_event,           "ADF units up",           &adf_units,        adf_main_token,          adf_ext_token,      +1,                 0,  0,                         0},
+    {adf_tenths_up_event,          "ADF tenths up",          &adf_tenths,       adf_main_token,          adf_ext_token,      +1,                 0,  0,                         0},
+    {adf_tenths_down_event,        "ADF tenths down",        &adf_tenths,       adf_main_token,          adf_ext_token,      -1,                 0,  0,                         0},
+    {adf_on_first_event,           "ADF on press (first)",   &none,             no_token,                no_token,           0,                  0,  0,                         0},
+    {adf_on_second_event,          "ADF on press (second)",  &none,             no_token,                no_token,           0,                  0,  0,                         0},
     // Transponder
-    {xpndr_thousands_up_event,     "XPNDR thousands up",     xpndr_digit,      xpndr_code_token,        no_token,           0,      12,   0,                         0},
-    {xpndr_hundreds_up_event,      "XPNDR hundreds up",      xpndr_digit,      xpndr_code_token,        no_token,           0,      8,    0,                         0},
-    {xpndr_tens_up_event,          "XPNDR tens up",          xpndr_digit,      xpndr_code_token,        no_token,           0,      4,    0,                         0},
-    {xpndr_units_up_event,         "XPNDR units up",         xpndr_digit,      xpndr_code_token,        no_token,           0,      0,    0,                         0},
-    {xpndr_code_zero_event,        "XPNDR code 0000",        set_word_zero,    xpndr_code_token,        no_token,           0,      0,    0,                         0},
-    {xpndr_mode_up_event,          "XPNDR mode up",          step_knob,        xpndr_mode_token,        no_token,           +1,     0,    0,                         0},
-    {xpndr_mode_down_event,        "XPNDR mode down",        step_knob,        xpndr_mode_token,        no_token,           -1,     0,    0,                         0},
+    {xpndr_thousands_up_event,     "XPNDR thousands up",     &xpndr_digit,      xpndr_code_token,        no_token,           0,                  12, 0,                         0},
+    {xpndr_hundreds_up_event,      "XPNDR hundreds up",      &xpndr_digit,      xpndr_code_token,        no_token,           0,                  8,  0,                         0},
+    {xpndr_tens_up_event,          "XPNDR tens up",          &xpndr_digit,      xpndr_code_token,        no_token,           0,                  4,  0,                         0},
+    {xpndr_units_up_event,         "XPNDR units up",         &xpndr_digit,      xpndr_code_token,        no_token,           0,                  0,  0,                         0},
+    {xpndr_code_zero_event,        "XPNDR code 0000",        &set_word_zero,    xpndr_code_token,        no_token,           0,                  0,  0,                         0},
+    {xpndr_mode_up_event,          "XPNDR mode up",          &step_knob,        xpndr_mode_token,        no_token,           +1,                 0,  0,                         0},
+    {xpndr_mode_down_event,        "XPNDR mode down",        &step_knob,        xpndr_mode_token,        no_token,           -1,                 0,  0,                         0},
     // DME
-    {dme_receiver_switch_event,    "DME receiver switch",    dme_receiver,     dme_receiver_token,      no_token,           0,      0,    0,                         0},
+    {dme_receiver_switch_event,    "DME receiver switch",    &dme_receiver,     dme_receiver_token,      no_token,           0,                  0,  0,                         0},
     // Autopilot: modes toggle; the rockers step the references.
-    {ap_master_event,              "AP master",              toggle,           ap_master_token,         no_token,           0,      0,    0,                         0},
-    {ap_heading_hold_event,        "AP heading hold",        toggle,           ap_heading_token,        no_token,           0,      0,    0,                         0},
-    {ap_nav_hold_event,            "AP nav hold",            toggle,           ap_nav_token,            no_token,           0,      0,    0,                         0},
-    {ap_approach_event,            "AP approach",            toggle,           ap_approach_token,       no_token,           0,      0,    0,                         0},
-    {ap_back_course_event,         "AP back course",         toggle,           ap_back_course_token,    no_token,           0,      0,    0,                         0},
-    {ap_altitude_hold_event,       "AP altitude hold",       toggle,           ap_altitude_hold_token,  no_token,           0,      0,    0,                         0},
-    {ap_altitude_up_event,         "AP altitude up",         step_reference,   ap_altitude_token,       no_token,           +ap_reference_step, 0, ap_altitude_min_ft,  ap_altitude_max_ft},
-    {ap_altitude_down_event,       "AP altitude down",       step_reference,   ap_altitude_token,       no_token,           -ap_reference_step, 0, ap_altitude_min_ft,  ap_altitude_max_ft},
-    {ap_vertical_speed_up_event,   "AP vertical speed up",   step_reference,   ap_vertical_speed_token, no_token,           +ap_reference_step, 0, ap_vertical_speed_min_fpm, ap_vertical_speed_max_fpm},
-    {ap_vertical_speed_down_event, "AP vertical speed down", step_reference,   ap_vertical_speed_token, no_token,           -ap_reference_step, 0, ap_vertical_speed_min_fpm, ap_vertical_speed_max_fpm},
-    {ap_on_first_event,            "AP on press (first)",    no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
-    {ap_on_second_event,           "AP on press (second)",   no_token_effect,  no_token,                no_token,           0,      0,    0,                         0},
+    {ap_master_event,              "AP master",              &toggle,           ap_master_token,         no_token,           0,                  0,  0,                         0},
+    {ap_heading_hold_event,        "AP heading hold",        &toggle,           ap_heading_token,        no_token,           0,                  0,  0,                         0},
+    {ap_nav_hold_event,            "AP nav hold",            &toggle,           ap_nav_token,            no_token,           0,                  0,  0,                         0},
+    {ap_approach_event,            "AP approach",            &toggle,           ap_approach_token,       no_token,           0,                  0,  0,                         0},
+    {ap_back_course_event,         "AP back course",         &toggle,           ap_back_course_token,    no_token,           0,                  0,  0,                         0},
+    {ap_altitude_hold_event,       "AP altitude hold",       &toggle,           ap_altitude_hold_token,  no_token,           0,                  0,  0,                         0},
+    {ap_altitude_up_event,         "AP altitude up",         &step_reference,   ap_altitude_token,       no_token,           +ap_reference_step, 0,  ap_altitude_min_ft,        ap_altitude_max_ft},
+    {ap_altitude_down_event,       "AP altitude down",       &step_reference,   ap_altitude_token,       no_token,           -ap_reference_step, 0,  ap_altitude_min_ft,        ap_altitude_max_ft},
+    {ap_vertical_speed_up_event,   "AP vertical speed up",   &step_reference,   ap_vertical_speed_token, no_token,           +ap_reference_step, 0,  ap_vertical_speed_min_fpm, ap_vertical_speed_max_fpm},
+    {ap_vertical_speed_down_event, "AP vertical speed down", &step_reference,   ap_vertical_speed_token, no_token,           -ap_reference_step, 0,  ap_vertical_speed_min_fpm, ap_vertical_speed_max_fpm},
+    {ap_on_first_event,            "AP on press (first)",    &none,             no_token,                no_token,           0,                  0,  0,                         0},
+    {ap_on_second_event,           "AP on press (second)",   &none,             no_token,                no_token,           0,                  0,  0,                         0},
     // Audio panel
-    {audio_com1_event,             "Audio COM1",             toggle_exclusive, audio_com1_token,        audio_com2_token,   0,      0,    0,                         0},
-    {audio_com2_event,             "Audio COM2",             toggle_exclusive, audio_com2_token,        audio_com1_token,   0,      0,    0,                         0},
-    {audio_com_both_event,         "Audio COM1/2",           toggle,           audio_com_both_token,    no_token,           0,      0,    0,                         0},
-    {audio_nav1_event,             "Audio NAV1",             toggle,           audio_nav1_token,        no_token,           0,      0,    0,                         0},
-    {audio_nav2_event,             "Audio NAV2",             toggle,           audio_nav2_token,        no_token,           0,      0,    0,                         0},
-    {audio_marker_event,           "Audio MKR",              toggle,           audio_marker_token,      no_token,           0,      0,    0,                         0},
-    {audio_dme_event,              "Audio DME",              toggle,           audio_dme_token,         no_token,           0,      0,    0,                         0},
-    {audio_adf_event,              "Audio ADF",              toggle,           audio_adf_token,         no_token,           0,      0,    0,                         0},
+    {audio_com1_event,             "Audio COM1",             &toggle_exclusive, audio_com1_token,        audio_com2_token,   0,                  0,  0,                         0},
+    {audio_com2_event,             "Audio COM2",             &toggle_exclusive, audio_com2_token,        audio_com1_token,   0,                  0,  0,                         0},
+    {audio_com_both_event,         "Audio COM1/2",           &toggle,           audio_com_both_token,    no_token,           0,                  0,  0,                         0},
+    {audio_nav1_event,             "Audio NAV1",             &toggle,           audio_nav1_token,        no_token,           0,                  0,  0,                         0},
+    {audio_nav2_event,             "Audio NAV2",             &toggle,           audio_nav2_token,        no_token,           0,                  0,  0,                         0},
+    {audio_marker_event,           "Audio MKR",              &toggle,           audio_marker_token,      no_token,           0,                  0,  0,                         0},
+    {audio_dme_event,              "Audio DME",              &toggle,           audio_dme_token,         no_token,           0,                  0,  0,                         0},
+    {audio_adf_event,              "Audio ADF",              &toggle,           audio_adf_token,         no_token,           0,                  0,  0,                         0},
 };
 // clang-format on
 
@@ -324,7 +348,7 @@ bool SimModel::apply_event(std::uint32_t event, TokenTable& tokens)
     const EventRow* row = find_row(event);
     if (row == nullptr)
         return false;
-    row->effect(tokens, *row);
+    row->effect->apply(tokens, *row);
     return true;
 }
 
@@ -340,6 +364,16 @@ std::vector<std::uint32_t> SimModel::known_events()
     for (const EventRow& row : event_table)
         events.push_back(row.event);
     return events;
+}
+
+std::vector<EventEffect> SimModel::event_effects()
+{
+    std::vector<EventEffect> rows;
+    for (const EventRow& row : event_table) {
+        rows.push_back(
+            {row.event, row.name, row.effect->name, row.token, row.partner, row.amount, row.shift, row.low, row.high});
+    }
+    return rows;
 }
 
 int SimModel::apply_trace(const std::vector<TraceEntry>& trace, TokenTable& tokens)

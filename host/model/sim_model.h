@@ -25,7 +25,8 @@ inline constexpr double knots_per_mps = 3600.0 / 1852.0;
 // measured from abeam that station, negative before it.
 inline constexpr double station_abeam_nm = 1.0;
 inline constexpr double turn_back_nm = 60.0;
-inline constexpr double station_range_nm = 40.0;  // NAV signal and DME readings within this slant range
+inline constexpr double station_range_nm = 40.0;       // NAV signal and DME readings within this slant range
+inline constexpr double start_along_track_nm = -30.0;  // where a new model's flight starts, inbound
 
 // Where each NAV receiver's station stands: receiver 1's on the course, the
 // one the flight passes; receiver 2's off to one side further along, so the
@@ -60,6 +61,21 @@ struct Frequency {
 Frequency decode_navcom(std::uint32_t word);
 std::uint32_t encode_navcom(Frequency frequency);
 
+// One row of the model's event table: the event, the effect's name (its
+// rule is in docs/host-contract.md, "The simulator model") and what the
+// effect reads of the row: the token it changes, another it reads or
+// changes, a step, a digit's place and the limits of a reference.
+struct EventEffect {
+    std::uint32_t event;
+    const char* name;
+    const char* effect;
+    std::uint32_t token;
+    std::uint32_t partner;
+    int amount;
+    int shift;
+    double low, high;
+};
+
 class SimModel {
 public:
     SimModel() = default;
@@ -72,6 +88,8 @@ public:
     static const char* event_name(std::uint32_t event);
     // Every event the table knows, in table order.
     static std::vector<std::uint32_t> known_events();
+    // The table itself, row by row, as docs/host-contract.md gives it.
+    static std::vector<EventEffect> event_effects();
 
     // Applies the events of a trace in order; returns how many were unknown.
     static int apply_trace(const std::vector<TraceEntry>& trace, TokenTable& tokens);
@@ -100,7 +118,7 @@ private:
     void write_flight(TokenTable& tokens) const;
 
     SimSettings settings_;
-    double along_track_nm_ = -30.0;
+    double along_track_nm_ = start_along_track_nm;
     int direction_ = 1;  // +1 while along_track grows
 };
 

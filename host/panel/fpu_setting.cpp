@@ -1,6 +1,8 @@
 #include "host/panel/fpu_setting.h"
 
-#include <charconv>
+#include <limits>
+
+#include "host/parse/numbers.h"
 
 namespace vindrel::host {
 
@@ -89,16 +91,14 @@ bool fpu_settings_supported()
 std::optional<FpuSetting> parse_fpu_setting(const std::string& text, std::string& error)
 {
     const auto colon = text.find(':');
-    int bits = 0;
-    const char* first = text.data();
-    const char* last = text.data() + (colon == std::string::npos ? text.size() : colon);
-    const auto [end, parse_error] = std::from_chars(first, last, bits);
-    if (colon == std::string::npos || parse_error != std::errc() || end != last || find_precision(bits) == nullptr ||
+    const std::string_view precision = std::string_view(text).substr(0, colon);
+    const auto bits = parse_integer(precision, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (colon == std::string::npos || !bits || find_precision(static_cast<int>(*bits)) == nullptr ||
         find_rounding(text.substr(colon + 1)) == nullptr) {
         error = "--fpu takes " + allowed() + ", not '" + text + "'";
         return std::nullopt;
     }
-    return FpuSetting{bits, text.substr(colon + 1)};
+    return FpuSetting{static_cast<int>(*bits), text.substr(colon + 1)};
 }
 
 std::string describe(const FpuSetting& setting)

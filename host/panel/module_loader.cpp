@@ -1,10 +1,14 @@
 #include "host/panel/module_loader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "host/parse/ascii.h"
+#include "host/parse/bytes.h"
+#include "host/parse/files.h"
+#include "host/parse/platform_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -12,7 +16,6 @@
 #include "host/pe/pe_image.h"
 #else
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace vindrel::host {
@@ -27,39 +30,7 @@ void record_sound(const char* sound, std::uint32_t flags)
         sound_recorder(sound, flags);
 }
 
-std::string directory_of_executable()
-{
-    char path[4096] = {};
 #if defined(_WIN32)
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-        return ".";
-#else
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    path[length] = '\0';
-#endif
-    std::string full(path);
-    const auto slash = full.find_last_of("/\\");
-    return slash == std::string::npos ? std::string(".") : full.substr(0, slash);
-}
-
-#if !defined(_WIN32)
-
-// A PE file begins with "MZ"; dlopen would only say "invalid ELF header".
-bool is_windows_module(const std::string& path)
-{
-    char magic[2] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    const bool pe = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-    std::fclose(file);
-    return pe;
-}
-
-#else
 
 BOOL WINAPI recording_play_sound(LPCSTR sound, HMODULE, DWORD flags)
 {
@@ -81,7 +52,7 @@ bool redirect_play_sound(HMODULE module, std::string& error)
     }
     for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name != 0;
          ++import) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + import->Name), "winmm.dll") != 0)
+        if (!same_in_any_case(reinterpret_cast<const char*>(base + import->Name), "winmm.dll"))
             continue;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
@@ -110,7 +81,7 @@ bool redirect_play_sound(HMODULE module, std::string& error)
 std::optional<std::uint32_t> reserve_preferred_range(const std::string& path, std::string& error)
 {
     std::string why;
-    const auto image = pe::Image::load(path, why);
+    const auto image = pe::Image::load(path_from_utf8(path), why);
     if (!image) {
         error = "cannot read the module's headers to relocate it: " + why;
         return std::nullopt;
@@ -140,9 +111,9 @@ void set_sound_recorder(SoundRecorder recorder)
 std::string default_module_path()
 {
 #if defined(_WIN32)
-    return directory_of_executable() + "\\Vindrel.gau";
+    return utf8_of(program_folder() / "Vindrel.gau");
 #else
-    return directory_of_executable() + "/Vindrel.so";
+    return utf8_of(program_folder() / "Vindrel.so");
 #endif
 }
 
@@ -158,7 +129,7 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
         if (!preferred_base)
             return nullptr;
     }
-    HMODULE handle = LoadLibraryA(path.c_str());
+    HMODULE handle = LoadLibraryW(path_from_utf8(path).c_str());
     if (handle == nullptr) {
         error = "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
         return nullptr;
@@ -176,7 +147,8 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, std::s
         error = "relocating a module is for the Windows host: a Linux module is position-independent";
         return nullptr;
     }
-    if (is_windows_module(path)) {
+    // A PE file: dlopen would only say "invalid ELF header".
+    if (file_starts_with(path, pe_image_mark)) {
         error = path + " is a Windows module, and this host loads the Linux build (Vindrel.so): run the Windows "
                        "host under Wine (tools/wine-host.sh), or give the file as --resources to draw its bitmaps";
         return nullptr;

@@ -28,10 +28,27 @@ private:
     const ModuleTimeObserver* observer_;
 };
 
-using InModule = ModuleTimeScope<true>;
 using InHostService = ModuleTimeScope<false>;
 
 }  // namespace
+
+// The module's time and the place it runs from, for one call into it; the
+// place before is back when the call returns.
+class Panel::ModuleCall {
+public:
+    ModuleCall(Panel& panel, ModulePlace place) : panel_(panel), before_(panel.place_), time_(panel.observer_)
+    {
+        panel_.place_ = place;
+    }
+    ModuleCall(const ModuleCall&) = delete;
+    ModuleCall& operator=(const ModuleCall&) = delete;
+    ~ModuleCall() { panel_.place_ = before_; }
+
+private:
+    Panel& panel_;
+    ModulePlace before_;
+    ModuleTimeScope<true> time_;
+};
 
 Panel::Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* observer)
     : module_(std::move(module)), observer_(observer)
@@ -41,7 +58,7 @@ Panel::Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* obs
     set_sound_recorder(&Panel::record_sound);
     module_->imports().panel_services = &services;
     if (module_->linkage().module_init != nullptr) {
-        InModule in_module(observer_);
+        ModuleCall call(*this, ModulePlace::module_init);
         module_->linkage().module_init();
     }
     for (const GaugeHeader* const* header = module_->linkage().gauges; *header != nullptr; ++header)
@@ -50,13 +67,21 @@ Panel::Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* obs
 
 Panel::~Panel()
 {
-    if (module_->linkage().module_deinit != nullptr) {
-        InModule in_module(observer_);
-        module_->linkage().module_deinit();
-    }
+    unload();
     if (active_ == this) {
         active_ = nullptr;
         set_sound_recorder(nullptr);
+    }
+}
+
+void Panel::unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (module_->linkage().module_deinit != nullptr) {
+        ModuleCall call(*this, ModulePlace::module_deinit);
+        module_->linkage().module_deinit();
     }
 }
 
@@ -143,23 +168,21 @@ GaugeInstance* Panel::find_gauge(const std::string& name, int instance)
 
 void Panel::update(GaugeInstance& gauge)
 {
-    InModule in_module(observer_);
+    ModuleCall call(*this, ModulePlace::pre_update);
     gauge.header->gauge_callback(gauge.header, service_pre_update, 0);
 }
 
 void Panel::draw(GaugeInstance& gauge)
 {
     {
-        InModule in_module(observer_);
+        ModuleCall call(*this, ModulePlace::pre_draw);
         gauge.header->gauge_callback(gauge.header, service_pre_draw, 0);
     }
     for (ElementInstance& element : gauge.elements) {
-        in_element_callback_ = true;
         if (element.record->kind == ElementKind::icon)
             draw_icon(gauge, element);
         else if (element.record->kind == ElementKind::string)
             draw_string(gauge, element);
-        in_element_callback_ = false;
     }
 }
 
@@ -170,7 +193,7 @@ void Panel::draw_icon(const GaugeInstance& gauge, ElementInstance& element)
     if (icon->callback == nullptr)
         return;
     {
-        InModule in_module(observer_);
+        ModuleCall call(*this, ModulePlace::element_callback);
         element.picture = icon->callback(icon);
     }
     if (record_draws_)
@@ -181,7 +204,8 @@ void Panel::draw_icon(const GaugeInstance& gauge, ElementInstance& element)
 // field is pointed at this instance's buffer just before the callback, as a
 // host serving several instances must. The buffer is filled with the canary
 // first, so a text left unterminated or written past its capacity shows as a
-// breach.
+// breach: one of the two at most, a write past the buffer before a missing
+// terminator.
 void Panel::draw_string(const GaugeInstance& gauge, ElementInstance& element)
 {
     auto* string = reinterpret_cast<StringElement*>(element.record);
@@ -196,19 +220,18 @@ void Panel::draw_string(const GaugeInstance& gauge, ElementInstance& element)
     std::memset(text, text_canary, string_text_capacity + text_guard_bytes);
     double result;
     {
-        InModule in_module(observer_);
+        ModuleCall call(*this, ModulePlace::element_callback);
         result = string->callback(string);
     }
     if (result != 0.0)
-        ++breaches_.string_results_not_zero;
-    if (std::memchr(text, '\0', string_text_capacity) == nullptr)
-        ++breaches_.texts_unterminated;
-    for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i) {
-        if (text[i] != text_canary) {
-            ++breaches_.texts_past_capacity;
-            break;
-        }
-    }
+        breaches_.count(BreachKind::string_result_not_zero);
+    bool past = false;
+    for (std::size_t i = string_text_capacity; i < string_text_capacity + text_guard_bytes; ++i)
+        past = past || text[i] != text_canary;
+    if (past)
+        breaches_.count(BreachKind::text_past_buffer);
+    else if (std::memchr(text, '\0', string_text_capacity) == nullptr)
+        breaches_.count(BreachKind::text_unterminated);
     text[string_text_capacity - 1] = '\0';
     if (record_draws_)
         trace_.push_back(TextDrawn{gauge.name, element.number, element.text.get(), gauge.instance});
@@ -242,16 +265,14 @@ const MouseRect* Panel::click(GaugeInstance& gauge, std::int32_t x, std::int32_t
         return rect;
     const int calls = (rect->mouse_flags & mouse_repeat_while_held) != 0 && hold > 1 ? hold : 1;
     const MousePoint point{x, y};
-    for (int call = 0; call < calls; ++call) {
-        in_mouse_handler_ = true;
+    for (int i = 0; i < calls; ++i) {
         std::int32_t result;
         {
-            InModule in_module(observer_);
+            ModuleCall call(*this, ModulePlace::mouse_handler);
             result = rect->handler(&point, mouse_left_single);
         }
-        in_mouse_handler_ = false;
         if (result != 0)
-            ++breaches_.handler_results_not_zero;
+            breaches_.count(BreachKind::handler_result_not_zero);
     }
     return rect;
 }
@@ -263,39 +284,43 @@ std::vector<TraceEntry> Panel::take_trace()
     return taken;
 }
 
-std::uint32_t VINDREL_CALL Panel::trigger_key_event(std::uint32_t event, std::uint32_t value)
+Panel* Panel::serving(HostService service)
 {
     Panel* panel = active_;
+    if (panel != nullptr && !service_allowed(service, panel->place_))
+        panel->breaches_.count_service(service, panel->place_);
+    return panel;
+}
+
+std::uint32_t VINDREL_CALL Panel::trigger_key_event(std::uint32_t event, std::uint32_t value)
+{
+    Panel* panel = serving(HostService::trigger_key_event);
     if (panel == nullptr)
         return 0;
-    if (panel->in_element_callback_)
-        ++panel->breaches_.services_in_element_callbacks;
     InHostService in_host(panel->observer_);
-    if (!panel->in_mouse_handler_)
-        ++panel->breaches_.events_outside_handlers;
     panel->trace_.push_back(EventSent{event, value});
     return 1;
 }
 
 void VINDREL_CALL Panel::lookup_var(ModuleVar* var)
 {
-    Panel* panel = active_;
-    if (panel == nullptr || var == nullptr)
+    Panel* panel = serving(HostService::lookup_var);
+    if (panel == nullptr)
         return;
     InHostService in_host(panel->observer_);
-    if (panel->in_element_callback_)
-        ++panel->breaches_.services_in_element_callbacks;
+    if (var == nullptr) {
+        panel->breaches_.count(BreachKind::lookup_without_record);
+        return;
+    }
     panel->refresh(*var);
 }
 
 void Panel::record_sound(const char* sound, std::uint32_t flags)
 {
-    Panel* panel = active_;
+    Panel* panel = serving(HostService::play_sound);
     if (panel == nullptr)
         return;
     InHostService in_host(panel->observer_);
-    if (panel->in_element_callback_)
-        ++panel->breaches_.services_in_element_callbacks;
     panel->trace_.push_back(SoundStarted{sound != nullptr ? sound : "", flags});
 }
 

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/panel/contract_checks.h"
 #include "host/panel/module_loader.h"
 #include "host/panel/tokens.h"
 
@@ -61,49 +62,6 @@ struct GaugeInstance {
     std::vector<const MouseRect*> rects;  // the mouse map's children, in list order
 };
 
-// What the module did against its contract: a host service called from an
-// element callback, or an event from anywhere but a mouse handler; string
-// callbacks that left no terminator within string_text_capacity or wrote past
-// it; and string callbacks and mouse handlers that returned other than 0.
-struct ContractBreaches {
-    int services_in_element_callbacks = 0;
-    int events_outside_handlers = 0;
-    int texts_unterminated = 0;
-    int texts_past_capacity = 0;
-    int string_results_not_zero = 0;
-    int handler_results_not_zero = 0;
-
-    int total() const;
-};
-
-// Every counter, with its name in reports and what the module did, so that a
-// report lists them all and a new one cannot be left out.
-struct BreachKind {
-    int ContractBreaches::*count;
-    const char* name;
-    const char* description;
-};
-
-inline constexpr BreachKind breach_kinds[] = {
-    {&ContractBreaches::services_in_element_callbacks, "services_in_element_callbacks",
-     "an element callback called a host service"},
-    {&ContractBreaches::events_outside_handlers, "events_outside_handlers",
-     "an event was sent from outside a mouse handler"},
-    {&ContractBreaches::texts_unterminated, "texts_unterminated",
-     "a string callback left no terminator within its text buffer"},
-    {&ContractBreaches::texts_past_capacity, "texts_past_capacity", "a string callback wrote past its text buffer"},
-    {&ContractBreaches::string_results_not_zero, "string_results_not_zero", "a string callback returned other than 0"},
-    {&ContractBreaches::handler_results_not_zero, "handler_results_not_zero", "a mouse handler returned other than 0"},
-};
-
-inline int ContractBreaches::total() const
-{
-    int sum = 0;
-    for (const BreachKind& kind : breach_kinds)
-        sum += this->*kind.count;
-    return sum;
-}
-
 // Every text buffer has this many guard bytes past its capacity, and the whole
 // buffer is filled with text_canary before each string callback, so a text
 // that is left unterminated or runs long shows instead of passing unseen.
@@ -127,7 +85,13 @@ public:
     explicit Panel(std::unique_ptr<LoadedModule> module, const ModuleTimeObserver* observer = nullptr);
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
+    // Unloads the module if unload() has not.
     ~Panel();
+
+    // Calls module deinit, once: what it sends, plays and breaks is traced and
+    // counted like any call's, for the caller to take before the panel goes.
+    // Nothing may call into the module after it.
+    void unload();
 
     // The simulator's token values, which the module's variables read.
     TokenTable& tokens() { return tokens_; }
@@ -177,6 +141,9 @@ private:
     static std::uint32_t VINDREL_CALL trigger_key_event(std::uint32_t event, std::uint32_t value);
     static void VINDREL_CALL lookup_var(ModuleVar* var);
     static void record_sound(const char* sound, std::uint32_t flags);
+    // The panel a service call reaches, with the call counted where the
+    // table of services refuses it; null when no panel is active.
+    static Panel* serving(HostService service);
     void refresh(ModuleVar& var) const;
     // An element's callback, as draw() calls it for each element of the chain.
     void draw_icon(const GaugeInstance& gauge, ElementInstance& element);
@@ -190,9 +157,12 @@ private:
     ContractBreaches breaches_;
     bool record_draws_ = true;
     const ModuleTimeObserver* observer_ = nullptr;
-    bool in_element_callback_ = false;
-    bool in_mouse_handler_ = false;
+    ModulePlace place_ = ModulePlace::no_call;  // where the module runs now
+    bool unloaded_ = false;
     static Panel* active_;
+
+    // A call into the module from `place`, for as long as it lives.
+    class ModuleCall;
 };
 
 }  // namespace vindrel::host

@@ -5,18 +5,18 @@
 #include <system_error>
 #include <vector>
 
+#include "host/parse/ascii.h"
+#include "host/parse/bytes.h"
 #include "host/parse/files.h"
+#include "host/parse/platform_text.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace vindrel::host::panel_cfg {
 
 namespace {
-
-bool same_in_any_case(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // Absolute on the simulator's Windows or on this machine: a leading slash or
 // backslash, or a drive letter.
@@ -30,6 +30,23 @@ bool within(const std::filesystem::path& root, const std::filesystem::path& path
 {
     const auto [end, at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
     return end == root.end();
+}
+
+// A name as panel.cfg writes it, in the ANSI code page: on Windows the
+// machine's own, as the simulator's narrow file calls read it; elsewhere
+// Windows-1252, the code page the files are written in.
+std::filesystem::path path_from_ansi(std::string_view name)
+{
+#if defined(_WIN32)
+    if (name.empty())
+        return {};
+    const int length = static_cast<int>(name.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide.data(), static_cast<int>(wide.size()));
+    return std::filesystem::path(wide);
+#else
+    return path_from_utf8(ansi_to_utf8(name));
+#endif
 }
 
 }  // namespace
@@ -62,11 +79,13 @@ FoundFile find_beside(const std::filesystem::path& folder, std::string_view name
             at = parts.empty() ? root : parts.back();
             continue;
         }
-        std::filesystem::path next = at / part;
+        const std::filesystem::path wanted = path_from_ansi(part);
+        std::filesystem::path next = at / wanted;
         if (!std::filesystem::exists(std::filesystem::symlink_status(next, code))) {
+            const std::string wanted_text = utf8_of(wanted);
             std::optional<std::filesystem::path> match;
             for (const auto& entry : std::filesystem::directory_iterator(at, code))
-                if (same_in_any_case(entry.path().filename().string(), part)) {
+                if (same_in_any_case(utf8_of(entry.path().filename()), wanted_text)) {
                     match = entry.path();
                     break;
                 }

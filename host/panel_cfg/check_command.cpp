@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/parse/platform_text.h"
 #include "host/render/render.h"
 
 namespace vindrel::host::panel_cfg {
@@ -10,7 +11,7 @@ GaugeFile module_gauge_file(const vindrel::host::Panel& panel, const vindrel::ho
 {
     GaugeFile file;
     file.path = panel.module().path();
-    file.name = std::filesystem::path(file.path).stem().string();
+    file.name = utf8_of(path_from_utf8(file.path).stem());
     for (const vindrel::host::GaugeInstance& gauge : panel.gauges()) {
         const vindrel::host::Size size = vindrel::host::gauge_size(gauge, bitmaps);
         file.gauges.push_back({gauge.name, {size.width, size.height}});
@@ -36,7 +37,7 @@ int check_command(const std::string& module_path, const std::string& resource_di
     const vindrel::host::Panel panel(std::move(module));
     const GaugeFile ours = module_gauge_file(panel, *bitmaps);
     const PanelFile read = read_panel_cfg(*bytes);
-    const CheckReport report = check_panel(read, ours, std::filesystem::path(file).parent_path());
+    const CheckReport report = check_panel(read, ours, path_from_utf8(file).parent_path());
     print_check(report, ours, file, out, err);
     return report.problems.empty() ? check_clean : check_found_problems;
 }

@@ -8,25 +8,14 @@
 #include <limits>
 #include <set>
 
+#include "host/parse/ascii.h"
 #include "host/parse/files.h"
+#include "host/parse/numbers.h"
+#include "host/parse/platform_text.h"
 
 namespace vindrel::host::panel_cfg {
 
 namespace {
-
-// Letter case folds in ASCII only: the names the simulator looks for are ASCII,
-// and folding must not follow a locale.
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return lower(c); });
-    return out;
-}
 
 bool is_digit(char c)
 {
@@ -71,14 +60,16 @@ constexpr std::size_t max_number_digits = 4;
 
 std::optional<Numbered> numbered(std::string_view name, std::string_view stem)
 {
-    if (name.size() <= stem.size() || lower(name.substr(0, stem.size())) != lower(stem))
+    if (name.size() <= stem.size() || ascii_lower(name.substr(0, stem.size())) != ascii_lower(stem))
         return std::nullopt;
     const std::string_view digits = name.substr(stem.size());
     if (digits.size() > max_number_digits || !std::all_of(digits.begin(), digits.end(), is_digit))
         return std::nullopt;
-    int number = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return Numbered{number, lower(name) == lower(numbered_name(stem, number))};
+    const auto read = parse_integer(digits, 0, std::numeric_limits<int>::max());
+    if (!read)
+        return std::nullopt;
+    const int number = static_cast<int>(*read);
+    return Numbered{number, ascii_lower(name) == ascii_lower(numbered_name(stem, number))};
 }
 
 // ---------------------------------------------------------------------------
@@ -157,7 +148,7 @@ public:
         section.name = raw.name;
         section.line = raw.line;
         for (const RawKey& key : raw.keys) {
-            const auto [at, fresh] = section.keys.try_emplace(lower(key.name), Value{key.value, key.line});
+            const auto [at, fresh] = section.keys.try_emplace(ascii_lower(key.name), Value{key.value, key.line});
             if (!fresh)
                 problem(key.line, Message::key_twice,
                         key.name + " is given twice in [" + raw.name + "] (first at line " +
@@ -188,31 +179,13 @@ struct WholeNumber {
 
 WholeNumber whole_number(std::string_view text, int low, int high)
 {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    long long magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (digits.empty() || !is_digit(digits.front()) || end != digits.data() + digits.size())
+    const WholeNumberReading reading = parse_whole_number(text, low, high);
+    if (reading.value)
+        return {static_cast<int>(*reading.value), {}};
+    if (!reading.out_of_range)
         return {std::nullopt, quoted(text) + " is not a whole number"};
-    const long long value = negative ? -magnitude : magnitude;
-    if (error == std::errc::result_out_of_range || value < low || value > high)
-        return {std::nullopt,
-                std::string(text) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")"};
-    return {static_cast<int>(value), {}};
-}
-
-// A decimal with "." whatever the locale.
-std::optional<double> decimal(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || end != text.data() + text.size() || error != std::errc() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return {std::nullopt,
+            std::string(text) + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")"};
 }
 
 // The shortest text that reads back as `value`.
@@ -226,32 +199,12 @@ std::string shortest(double value)
 // ---------------------------------------------------------------------------
 // gaugeNN=File!Gauge, X, Y[, W[, H]][, parameter]
 
-// The whole number a field starts with, as the simulator reads it: a sign
-// and digits; the text after them is not read.
-struct LeadingNumber {
-    bool found = false;    // the field starts with digits, signed or not
-    bool in_range = true;  // where found
-    long long value = 0;
-    std::string_view rest;  // the text after the digits, trimmed
-};
-
-LeadingNumber leading_number(std::string_view field, long long low, long long high)
+// The whole number a field starts with, as the simulator reads it, and the
+// text after it, trimmed.
+LeadingNumberReading leading_number(std::string_view field, long long low, long long high)
 {
-    LeadingNumber n;
-    std::string_view digits = field;
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
-        digits.remove_prefix(1);
-    if (digits.empty() || !is_digit(digits.front()))
-        return n;
-    n.found = true;
-    unsigned long long magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    const auto limit = static_cast<unsigned long long>(negative ? -low : high);
-    n.in_range = error == std::errc() && magnitude <= limit;
-    if (n.in_range)
-        n.value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    n.rest = trim(digits.substr(static_cast<std::size_t>(end - digits.data())));
+    LeadingNumberReading n = parse_leading_number(field, low, high);
+    n.rest = trim(n.rest);
     return n;
 }
 
@@ -270,7 +223,7 @@ void Reader::gauges_into(const RawSection& raw, Section& section)
         const auto gauge_number = numbered(key.name, "gauge");
         if (!gauge_number)
             continue;
-        if (!seen.insert(lower(key.name)).second) {
+        if (!seen.insert(ascii_lower(key.name)).second) {
             // keys_into has said so; the simulator places the first alone.
             for (const Problem& said : problems)
                 if (said.line == key.line && said.kind == Message::key_twice)
@@ -305,7 +258,7 @@ void Reader::gauges_into(const RawSection& raw, Section& section)
              ++i, ++at) {
             const GaugeField& is = gauge_fields[i];
             const std::string_view field = fields[at];
-            const LeadingNumber n = leading_number(field, is.low, max_coordinate);
+            const LeadingNumberReading n = leading_number(field, is.low, max_coordinate);
             if (i >= place_fields && !field.empty() && !n.found)
                 break;  // the parameter starts here
             in_range = n.in_range;
@@ -442,7 +395,7 @@ void Reader::window_keys_into(Window& window)
                 if (n.value)
                     number = *n.value;
             } else {
-                number = decimal(field);
+                number = parse_decimal(field, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
             }
             if (!number) {
                 problem(value->line, Message::window_key_not_number,
@@ -491,11 +444,11 @@ int Reader::titles_into(const RawSection* titles, Section& title_keys)
         return 0;
     keys_into(*titles, title_keys);
     int reached = 0;
-    while (reached < max_windows && title_keys.key(lower(numbered_name("Window", reached))) != nullptr)
+    while (reached < max_windows && title_keys.key(ascii_lower(numbered_name("Window", reached))) != nullptr)
         ++reached;
     for (const RawKey& key : titles->keys) {
         const auto n = numbered(key.name, "Window");
-        const bool first_of_its_name = title_keys.key(lower(key.name))->line == key.line;
+        const bool first_of_its_name = title_keys.key(ascii_lower(key.name))->line == key.line;
         if (n && n->canonical && n->number >= max_windows && first_of_its_name)
             problem(key.line, Message::title_past_last, key.name + " is never opened: " + the_last_window());
         else if (n && n->canonical && n->number >= reached && first_of_its_name)
@@ -520,7 +473,7 @@ std::string never_opened_because(const RawSection& section, Numbered n, bool hav
         why = the_last_window();
     else if (!have_titles)
         why = "there is no [Window Titles] section to list it";
-    else if (const Value* title = n.canonical ? title_keys.key(lower(section.name)) : nullptr)
+    else if (const Value* title = n.canonical ? title_keys.key(ascii_lower(section.name)) : nullptr)
         why = "its title (line " + std::to_string(title->line) + ") comes after the first missing number, " +
               numbered_name("Window", reached);
     else
@@ -589,7 +542,7 @@ PanelFile read_panel_cfg(std::string_view bytes)
     const RawSection* titles = nullptr;
     std::vector<const RawSection*> window_sections, vcockpit_sections;
     for (const RawSection& section : raw) {
-        const std::string name = lower(section.name);
+        const std::string name = ascii_lower(section.name);
         const bool ours = name == "window titles" || numbered(name, "window") || numbered(name, "vcockpit");
         if (!ours)
             continue;
@@ -624,7 +577,7 @@ PanelFile read_panel_cfg(std::string_view bytes)
         reader.gauges_into(*section, window);
         reader.window_keys_into(window);
         if (n.canonical && n.number < reached) {
-            const Value* title = title_keys.key(lower(numbered_name("Window", n.number)));
+            const Value* title = title_keys.key(ascii_lower(numbered_name("Window", n.number)));
             window.reachable = true;
             window.title = title->text;
             window.title_line = title->line;
@@ -642,7 +595,7 @@ PanelFile read_panel_cfg(std::string_view bytes)
             panel.windows.push_back(std::move(reachable[at]));
             continue;
         }
-        const Value* title = title_keys.key(lower(numbered_name("Window", i)));
+        const Value* title = title_keys.key(ascii_lower(numbered_name("Window", i)));
         reader.problem(title->line, Message::title_without_section,
                        numbered_name("Window", i) + "=" + title->text + " has no [" + numbered_name("Window", i) +
                            "] section");
@@ -671,7 +624,7 @@ PanelFile read_panel_cfg(std::string_view bytes)
 std::optional<std::string> read_panel_cfg_bytes(const std::string& path, std::string& error)
 {
     FileError failed;
-    const auto bytes = read_file_bytes(path, max_file_bytes, failed);
+    const auto bytes = read_file_bytes(path_from_utf8(path), max_file_bytes, failed);
     if (bytes)
         return std::string(bytes->begin(), bytes->end());
     switch (failed.why) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "host/parse/platform_text.h"
+
 namespace vindrel::host::panel_cfg {
 
 std::string check_words(const CheckReport& report, const std::string& label, Message kind, int line)
@@ -75,7 +77,7 @@ bool placed_gauge_names(const std::string& file, const GaugeFile& ours, int wind
     if (!bytes)
         return false;
     const PanelFile panel = read_panel_cfg(*bytes);
-    const CheckReport report = check_panel(panel, ours, std::filesystem::path(file).parent_path());
+    const CheckReport report = check_panel(panel, ours, path_from_utf8(file).parent_path());
     const auto windows = window_placements(report, window, file, error);
     if (!windows)
         return false;

@@ -1,4 +1,6 @@
 #include "host/panel_cfg/window_scene.h"
+#include "host/parse/files.h"
+#include "host/parse/platform_text.h"
 
 #include <algorithm>
 
@@ -24,7 +26,7 @@ bool read_placed_panel_file(const std::string& path, const GaugeFile& ours, Plac
         return false;
     out.file = read_panel_cfg(*bytes);
     out.ours = ours;
-    out.report = check_panel(out.file, out.ours, std::filesystem::path(path).parent_path());
+    out.report = check_panel(out.file, out.ours, path_from_utf8(path).parent_path());
     auto windows = window_placements(out.report, every_window, path, error);
     if (!windows)
         return false;

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "host/parse/bytes.h"
+
 namespace vindrel::host {
 
 namespace {
@@ -281,6 +283,14 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
 {
     FileError ignored;
     return read_file_bytes(path, max_module_file_bytes, ignored);
+}
+
+bool file_starts_with(const std::filesystem::path& path, std::string_view mark)
+{
+    FileError ignored;
+    auto file = RegularFile::open(path, ignored);
+    std::vector<std::uint8_t> head;
+    return file && file->read(mark.size(), head, ignored) && starts_with_mark(head, mark);
 }
 
 }  // namespace vindrel::host

@@ -1,15 +1,17 @@
 // The host's one reader of files into memory: modules, resources, bitmaps,
-// panel.cfg and scenarios are all read this way before they are parsed.
-// Only regular files are read, each within a bound its caller gives: a
-// named pipe, a device or a folder at a path is refused before it is opened,
-// and the open itself never waits (a named pipe's open would wait for a
-// writer for ever).
+// panel.cfg and scenarios are all read this way before they are parsed, and
+// its one look at how a file starts, to tell a PE module from others before
+// loading it. Only regular files are read, each within a bound its caller
+// gives: a named pipe, a device or a folder at a path is refused before it is
+// opened, and the open itself never waits (a named pipe's open would wait for
+// a writer for ever).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vindrel::host {
@@ -72,5 +74,9 @@ inline constexpr std::uintmax_t max_module_file_bytes = 256 * 1024 * 1024;
 
 // A module's or resource's file: nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
+
+// Whether the file starts with `mark` (bytes.h names them), reading no
+// further; false when it cannot be opened or is shorter.
+bool file_starts_with(const std::filesystem::path& path, std::string_view mark);
 
 }  // namespace vindrel::host

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "host/parse/bytes.h"
+
 namespace vindrel::host {
 
 namespace {
@@ -12,17 +14,6 @@ constexpr std::size_t file_header_bytes = 14;
 constexpr std::uint32_t min_info_header_bytes = 40;
 constexpr std::uint32_t bi_rgb = 0;
 constexpr std::int64_t max_side = 1 << 15;  // far beyond any gauge picture; keeps sizes from overflowing
-
-std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-std::uint32_t u32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return std::uint32_t{d[at]} | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) |
-           (std::uint32_t{d[at + 3]} << 24);
-}
 
 std::optional<DibImage> fail(std::string& error, const char* why)
 {
@@ -139,16 +130,17 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
 {
     if (dib.size() < min_info_header_bytes)
         return fail(error, "shorter than the information header");
-    const std::uint32_t header_bytes = u32(dib, 0);
+    const LittleEndian r(dib);
+    const std::uint32_t header_bytes = r.u32(0);
     if (header_bytes < min_info_header_bytes || header_bytes > dib.size()) {
         return fail(error, "information header size is not 40 or more, or runs past the data");
     }
-    const auto width = static_cast<std::int32_t>(u32(dib, 4));
-    const auto height = static_cast<std::int32_t>(u32(dib, 8));
-    const std::uint16_t planes = u16(dib, 12);
-    const std::uint16_t bits = u16(dib, 14);
-    const std::uint32_t compression = u32(dib, 16);
-    const std::uint32_t colors_used = u32(dib, 32);
+    const auto width = static_cast<std::int32_t>(r.u32(4));
+    const auto height = static_cast<std::int32_t>(r.u32(8));
+    const std::uint16_t planes = r.u16(12);
+    const std::uint16_t bits = r.u16(14);
+    const std::uint32_t compression = r.u32(16);
+    const std::uint32_t colors_used = r.u32(32);
 
     if (planes != 1)
         return fail(error, "plane count is not 1");
@@ -175,7 +167,7 @@ std::optional<DibImage> decode_dib(std::span<const std::uint8_t> dib, std::strin
 std::optional<BmpHeaders> read_bmp_headers(std::span<const std::uint8_t> file, std::uint64_t file_bytes,
                                            std::string& error)
 {
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+    if (!starts_with_mark(file, bmp_file_mark)) {
         error = "it does not start with \"BM\"";
         return std::nullopt;
     }
@@ -183,7 +175,8 @@ std::optional<BmpHeaders> read_bmp_headers(std::span<const std::uint8_t> file, s
         error = "it ends inside its headers";
         return std::nullopt;
     }
-    const std::uint32_t header_bytes = u32(file, file_header_bytes);
+    const LittleEndian le(file);
+    const std::uint32_t header_bytes = le.u32(file_header_bytes);
     const bool core = header_bytes == core_header_bytes;
     if (!core && std::find(std::begin(info_header_sizes), std::end(info_header_sizes), header_bytes) ==
                      std::end(info_header_sizes)) {
@@ -198,15 +191,14 @@ std::optional<BmpHeaders> read_bmp_headers(std::span<const std::uint8_t> file, s
     // The core header's sides are unsigned 16-bit; the others' signed 32-bit,
     // a negative height meaning rows from the top.
     const auto side = [&](std::size_t core_at, std::size_t info_at) -> std::int64_t {
-        return core ? std::int64_t{u16(file, h + core_at)}
-                    : std::int64_t{static_cast<std::int32_t>(u32(file, h + info_at))};
+        return core ? std::int64_t{le.u16(h + core_at)} : std::int64_t{static_cast<std::int32_t>(le.u32(h + info_at))};
     };
     const std::int64_t width = side(4, 4);
     const std::int64_t stored_height = side(6, 8);
-    const std::uint32_t planes = u16(file, h + (core ? 8 : 12));
-    const std::uint32_t depth = u16(file, h + (core ? 10 : 14));
-    const std::uint32_t compression = core ? bi_rgb : u32(file, h + 16);
-    const std::uint32_t colors_used = core ? 0 : u32(file, h + 32);
+    const std::uint32_t planes = le.u16(h + (core ? 8 : 12));
+    const std::uint32_t depth = le.u16(h + (core ? 10 : 14));
+    const std::uint32_t compression = core ? bi_rgb : le.u32(h + 16);
+    const std::uint32_t colors_used = core ? 0 : le.u32(h + 32);
     const std::int64_t height = stored_height < 0 ? -stored_height : stored_height;
     if (width <= 0 || height == 0 || width > max_side || height > max_side) {
         error = "its size, " + std::to_string(width) + " by " + std::to_string(stored_height) +
@@ -219,7 +211,7 @@ std::optional<BmpHeaders> read_bmp_headers(std::span<const std::uint8_t> file, s
                 " bits a pixel, not one plane of 1, 4, 8, 16, 24 or 32";
         return std::nullopt;
     }
-    const std::uint32_t pixels_at = u32(file, 10);
+    const std::uint32_t pixels_at = le.u32(10);
     if (pixels_at > file_bytes) {
         error = "its pixels would start past its end";
         return std::nullopt;

@@ -1,4 +1,8 @@
 #include "host/pe/pe_image.h"
+
+#include <array>
+
+#include "host/parse/bytes.h"
 #include "host/parse/files.h"
 
 namespace vindrel::host::pe {
@@ -24,23 +28,6 @@ constexpr std::size_t longest_export_name = 256;
 constexpr unsigned relocation_padding = 0;
 constexpr unsigned relocation_high_low = 3;
 
-// Little-endian reads of a byte span; callers check the range first.
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    bool has(std::size_t at, std::size_t n) const { return at <= bytes_.size() && n <= bytes_.size() - at; }
-    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8)); }
-    std::uint32_t u32(std::size_t at) const
-    {
-        return std::uint32_t{bytes_[at]} | (std::uint32_t{bytes_[at + 1]} << 8) |
-               (std::uint32_t{bytes_[at + 2]} << 16) | (std::uint32_t{bytes_[at + 3]} << 24);
-    }
-    std::uint64_t u64(std::size_t at) const { return u32(at) | (std::uint64_t{u32(at + 4)} << 32); }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
-
 }  // namespace
 
 std::optional<Image> Image::load(const std::filesystem::path& path, std::string& error)
@@ -64,8 +51,8 @@ std::optional<Image> Image::parse(std::span<const std::uint8_t> file, std::strin
         error = why;
         return std::nullopt;
     };
-    const Reader r(file);
-    if (!r.has(0, dos_lfanew_at + 4) || file[0] != 'M' || file[1] != 'Z')
+    const LittleEndian r(file);
+    if (!r.has(0, dos_lfanew_at + 4) || !starts_with_mark(file, pe_image_mark))
         return fail("no MZ header");
     const std::size_t pe_at = r.u32(dos_lfanew_at);
     if (!r.has(pe_at, 4 + coff_header_bytes) || r.u32(pe_at) != pe_signature)
@@ -144,7 +131,8 @@ bool Image::read_relocations(std::string& error)
                 error = "base relocation block truncated";
                 return false;
             }
-            const unsigned value = *low | (*high << 8);
+            const std::array<std::uint8_t, 2> pair = {*low, *high};
+            const unsigned value = LittleEndian(pair).u16(0);
             const unsigned kind = value >> 12;
             if (kind == relocation_high_low)
                 relocated_words_.insert(*page + (value & 0xFFF));
@@ -211,16 +199,17 @@ std::optional<std::uint8_t> Image::byte(std::uint32_t rva) const
     return within < s->raw_size ? file_[s->raw_offset + within] : std::uint8_t{0};
 }
 
+// Byte by byte: the four may span a section's raw data and the zeros past it.
 std::optional<std::uint32_t> Image::word(std::uint32_t rva) const
 {
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < 4; ++i) {
+    std::array<std::uint8_t, 4> bytes{};
+    for (std::uint32_t i = 0; i < bytes.size(); ++i) {
         const auto b = byte(rva + i);
         if (!b)
             return std::nullopt;
-        value |= std::uint32_t{*b} << (8 * i);
+        bytes[i] = *b;
     }
-    return value;
+    return LittleEndian(bytes).u32(0);
 }
 
 std::optional<std::string> Image::string(std::uint32_t rva, std::size_t max_length) const
@@ -256,7 +245,7 @@ std::optional<std::vector<Export>> Image::named_exports(std::string& error) cons
     const auto header = file_bytes(dir.rva, export_directory_bytes);
     if (!header)
         return fail("export directory lies outside the file");
-    const Reader h(*header);
+    const LittleEndian h(*header);
     const std::uint32_t ordinal_base = h.u32(16);
     const std::uint32_t function_count = h.u32(20);
     const std::uint32_t name_count = h.u32(24);
@@ -269,13 +258,13 @@ std::optional<std::vector<Export>> Image::named_exports(std::string& error) cons
         return fail("export tables lie outside the file");
     std::vector<Export> exports;
     for (std::uint32_t i = 0; i < name_count; ++i) {
-        const std::uint16_t index = Reader(*ordinals).u16(std::size_t{i} * 2);
+        const std::uint16_t index = LittleEndian(*ordinals).u16(std::size_t{i} * 2);
         if (index >= function_count)
             return fail("export ordinal past the function table");
         Export e;
         e.ordinal = ordinal_base + index;
-        e.rva = Reader(*functions).u32(std::size_t{index} * 4);
-        const std::uint32_t name_rva = Reader(*names).u32(std::size_t{i} * 4);
+        e.rva = LittleEndian(*functions).u32(std::size_t{index} * 4);
+        const std::uint32_t name_rva = LittleEndian(*names).u32(std::size_t{i} * 4);
         for (std::uint32_t c = 0;; ++c) {
             const auto byte = file_bytes(name_rva + c, 1);
             if (!byte || c == longest_export_name)

@@ -1,6 +1,7 @@
 #include "host/pe/pe_resources.h"
-#include "host/parse/files.h"
 
+#include "host/parse/bytes.h"
+#include "host/parse/files.h"
 #include "host/pe/pe_image.h"
 
 namespace vindrel::host::pe {
@@ -10,22 +11,6 @@ namespace {
 constexpr std::size_t directory_header_bytes = 16;
 constexpr std::size_t directory_entry_bytes = 8;
 constexpr std::uint32_t high_bit = 0x80000000u;
-
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> d) : d_(d) {}
-    bool has(std::size_t at, std::size_t n) const { return at <= d_.size() && n <= d_.size() - at; }
-    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(d_[at] | (d_[at + 1] << 8)); }
-    std::uint32_t u32(std::size_t at) const
-    {
-        return std::uint32_t{d_[at]} | (std::uint32_t{d_[at + 1]} << 8) | (std::uint32_t{d_[at + 2]} << 16) |
-               (std::uint32_t{d_[at + 3]} << 24);
-    }
-    std::span<const std::uint8_t> bytes(std::size_t at, std::size_t n) const { return d_.subspan(at, n); }
-
-private:
-    std::span<const std::uint8_t> d_;
-};
 
 }  // namespace
 
@@ -46,7 +31,7 @@ std::optional<ResourceTable> ResourceTable::parse(std::span<const std::uint8_t> 
     const auto rsrc_bytes = image->file_bytes(directory.rva, directory.size);
     if (!rsrc_bytes)
         return fail("resource section not found in the file");
-    const Reader rsrc(*rsrc_bytes);
+    const LittleEndian rsrc(*rsrc_bytes);
 
     // The tree has three levels: type, id, language. Offsets are relative to
     // the section start, and checked before every read so a corrupt image
@@ -160,7 +145,7 @@ struct VersionNode {
     std::vector<VersionNode> children;
 };
 
-bool parse_node(const Reader& r, std::size_t at, std::size_t limit, VersionNode& node, int depth)
+bool parse_node(const LittleEndian& r, std::size_t at, std::size_t limit, VersionNode& node, int depth)
 {
     if (depth > 4 || !r.has(at, 6) || at + 6 > limit)
         return false;
@@ -191,8 +176,9 @@ bool parse_node(const Reader& r, std::size_t at, std::size_t limit, VersionNode&
 std::string utf16_text(std::span<const std::uint8_t> value)
 {
     std::string text;
-    for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
-        const unsigned c = value[i] | (value[i + 1] << 8);
+    const LittleEndian r(value);
+    for (std::size_t i = 0; r.has(i, 2); i += 2) {
+        const unsigned c = r.u16(i);
         if (c == 0)
             break;
         text += c < 0x80 ? static_cast<char>(c) : '?';
@@ -204,13 +190,13 @@ std::string utf16_text(std::span<const std::uint8_t> value)
 
 std::optional<VersionInfo> parse_version(std::span<const std::uint8_t> block, std::string& error)
 {
-    const Reader r(block);
+    const LittleEndian r(block);
     VersionNode root;
     if (!parse_node(r, 0, block.size(), root, 0) || root.key != "VS_VERSION_INFO") {
         error = "the version block is malformed";
         return std::nullopt;
     }
-    const Reader fixed(root.value);
+    const LittleEndian fixed(root.value);
     if (root.value.size() != fixed_file_info_bytes || fixed.u32(0) != fixed_file_info_signature) {
         error = "the version block has no fixed file information";
         return std::nullopt;

@@ -5,8 +5,10 @@
 #include <sstream>
 #include <vector>
 
+#include "host/parse/bytes.h"
 #include "host/parse/files.h"
 #include "host/parse/numbers.h"
+#include "host/parse/platform_text.h"
 #include "host/pe/pe_resources.h"
 
 #ifndef VINDREL_RESOURCE_DIR
@@ -19,13 +21,6 @@ namespace {
 
 // A .bmp file's own header, which a bitmap resource does not carry.
 constexpr std::size_t bmp_file_header_bytes = 14;
-
-bool is_pe_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    char magic[2] = {};
-    return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
-}
 
 }  // namespace
 
@@ -40,6 +35,9 @@ namespace {
 // a PE file given as the resources; empty for a resource folder.
 std::string pe_source(const std::string& module_file, const std::string& resources)
 {
+    const auto is_pe_file = [](const std::string& path) {
+        return file_starts_with(path_from_utf8(path), pe_image_mark);
+    };
     return is_pe_file(module_file) ? module_file : is_pe_file(resources) ? resources : "";
 }
 
@@ -47,7 +45,7 @@ std::string pe_source(const std::string& module_file, const std::string& resourc
 std::optional<StoredBitmaps> pe_bitmaps(const std::string& pe_file, std::string& error)
 {
     StoredBitmaps stored;
-    auto table = pe::ResourceTable::load(pe_file, error);
+    auto table = pe::ResourceTable::load(path_from_utf8(pe_file), error);
     if (!table) {
         error = pe_file + ": " + error;
         return std::nullopt;
@@ -69,7 +67,7 @@ std::optional<StoredBitmaps> script_bitmaps(const std::string& resource_dir, std
     StoredBitmaps stored;
     // Lines of the form: 0x100 BITMAP "bitmaps/0x100.bmp"
     const std::string script = resource_dir + "/bitmaps.rc";
-    std::ifstream in(script);
+    std::ifstream in(path_from_utf8(script));
     if (!in) {
         error = "cannot open " + script;
         return std::nullopt;
@@ -95,13 +93,13 @@ std::optional<StoredBitmaps> script_bitmaps(const std::string& resource_dir, std
             error = script + ":" + std::to_string(number) + ": bad bitmap id " + id_text;
             return std::nullopt;
         }
-        const auto read = read_file_bytes(resource_dir + "/" + file);
+        const auto read = read_file_bytes(path_from_utf8(resource_dir + "/" + file));
         if (!read) {
             error = "cannot read " + resource_dir + "/" + file;
             return std::nullopt;
         }
         const std::vector<std::uint8_t>& bytes = *read;
-        if (bytes.size() < bmp_file_header_bytes || bytes[0] != 'B' || bytes[1] != 'M') {
+        if (bytes.size() < bmp_file_header_bytes || !starts_with_mark(bytes, bmp_file_mark)) {
             error = resource_dir + "/" + file + ": no BM file header";
             return std::nullopt;
         }
@@ -117,6 +115,11 @@ std::optional<StoredBitmaps> stored_bitmaps(const std::string& module_file, cons
                                             std::string& error)
 {
     const std::string pe_file = pe_source(module_file, resources);
+    // The Windows host names no resource folder: its module holds the bitmaps.
+    if (pe_file.empty() && resources.empty()) {
+        error = "cannot read the bitmaps of " + module_file + ": it is no PE module file that can be read";
+        return std::nullopt;
+    }
     return pe_file.empty() ? script_bitmaps(resources, error) : pe_bitmaps(pe_file, error);
 }
 

@@ -1,8 +1,13 @@
 #include "host/render/canvas.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include <png.h>
+
+#include "host/parse/platform_text.h"
 
 namespace vindrel::host {
 
@@ -62,12 +67,25 @@ std::vector<std::uint8_t> rgb_rows(const Canvas& canvas)
 
 }  // namespace
 
+// Encoded in memory, then written through a path made from the text, since
+// libpng's own writer opens a narrow name (the ANSI code page on Windows).
 bool write_png(const Canvas& canvas, const std::string& path, std::string& error)
 {
-    png_image image = describe(canvas);
-    const std::vector<std::uint8_t> rgb = rgb_rows(canvas);
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot write " + path + ": " + image.message;
+    std::vector<std::uint8_t> png;
+    if (!encode_png(canvas, png, error))
+        return false;
+    const std::filesystem::path file = path_from_utf8(path);
+    std::ofstream out(file, std::ios::binary);
+    if (!out) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
         return false;
     }
     return true;

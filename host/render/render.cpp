@@ -515,7 +515,8 @@ void StackRenderer::draw_sprite(const Sprite& sprite, int x, int y)
     }
 }
 
-const Canvas& StackRenderer::draw()
+template <class Picture, class Text>
+const Canvas& StackRenderer::paint(Picture picture, Text text)
 {
     for (const UnitPlan& unit : units_) {
         for (std::size_t i = unit.first_run; i < unit.last_run; ++i) {
@@ -524,18 +525,46 @@ const Canvas& StackRenderer::draw()
         }
         for (std::size_t i = unit.first_element; i < unit.last_element; ++i) {
             const ElementPlan& plan = elements_[i];
-            const ElementInstance& element = *plan.element;
             if (plan.kind == ElementKind::static_image) {
                 draw_sprite(*plan.pictures[0], plan.x, plan.y);
             } else if (plan.kind == ElementKind::icon) {
-                if (const Sprite* picture = plan.pictures[picture_index(element.picture)])
-                    draw_sprite(*picture, plan.x, plan.y);
-            } else if (element.text) {
-                font_.draw(canvas_, element.text.get(), plan.x, plan.y, plan.w, plan.h, plan.color);
+                if (const Sprite* sprite = plan.pictures[picture(i)])
+                    draw_sprite(*sprite, plan.x, plan.y);
+            } else if (const char* shown = text(i)) {
+                font_.draw(canvas_, shown, plan.x, plan.y, plan.w, plan.h, plan.color);
             }
         }
     }
     return canvas_;
+}
+
+const Canvas& StackRenderer::draw()
+{
+    return paint([this](std::size_t i) { return picture_index(elements_[i].element->picture); },
+                 [this](std::size_t i) { return elements_[i].element->text.get(); });
+}
+
+void StackRenderer::capture(Drawn& drawn) const
+{
+    drawn.pictures.resize(elements_.size());
+    drawn.texts.resize(elements_.size());
+    drawn.has_text.resize(elements_.size());
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        const ElementInstance& element = *elements_[i].element;
+        drawn.pictures[i] = elements_[i].kind == ElementKind::icon ? picture_index(element.picture) : 0;
+        drawn.has_text[i] = elements_[i].kind == ElementKind::string && element.text != nullptr;
+        if (drawn.has_text[i])
+            drawn.texts[i].assign(element.text.get());
+    }
+}
+
+const Canvas& StackRenderer::draw(const Drawn& drawn)
+{
+    // A capture of another renderer (another layout) paints nothing of it.
+    if (drawn.pictures.size() != elements_.size())
+        return paint([](std::size_t) { return 0; }, [](std::size_t) { return static_cast<const char*>(nullptr); });
+    return paint([&drawn](std::size_t i) { return drawn.pictures[i]; },
+                 [&drawn](std::size_t i) { return drawn.has_text[i] ? drawn.texts[i].c_str() : nullptr; });
 }
 
 std::unique_ptr<Canvas> render(const Panel& panel, const std::string& gauge, const BitmapLibrary& bitmaps,

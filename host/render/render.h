@@ -112,8 +112,22 @@ public:
     StackRenderer& operator=(const StackRenderer&) = delete;
     ~StackRenderer();
 
+    // What the gauges last drew, for each element the renderer paints: an
+    // icon's picture index, a string's text. Taken under whatever lock guards
+    // the panel, it lets draw(drawn) paint on another thread while the panel
+    // runs on.
+    struct Drawn {
+        std::vector<int> pictures;
+        std::vector<std::string> texts;
+        std::vector<bool> has_text;
+    };
+    void capture(Drawn& drawn) const;
+
     // Paints the panel's state as its gauges last drew it.
     const Canvas& draw();
+    // Paints a capture: reads nothing of the panel, so the panel may change or
+    // go meanwhile; this renderer and its font must be used by one thread at a time.
+    const Canvas& draw(const Drawn& drawn);
     // In panel pixels; a gauge alone is one placement at 0, 0. A scene's or a
     // tile's placements are its instances' boxes' corners, in canvas pixels.
     const StackLayout& layout() const { return layout_; }
@@ -163,6 +177,9 @@ private:
     void plan_unit(const GaugeInstance& gauge, const BitmapLibrary& bitmaps, const Mapping& map, BasePainter& base);
     void finish_base(const std::vector<std::uint32_t>& last_unit);
     void draw_sprite(const Sprite& sprite, int x, int y);
+    // The elements' pictures and texts through `picture(i)` and `text(i)`, i into elements_.
+    template <class Picture, class Text>
+    const Canvas& paint(Picture picture, Text text);
 
     SegmentFont& font_;
     int scale_;

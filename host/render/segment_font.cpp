@@ -2,17 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "host/parse/files.h"
+#include "host/parse/platform_text.h"
+
 namespace vindrel::host {
 
 namespace {
 
-constexpr const char* seven_segment_file = "/usr/share/fonts/truetype/dseg/DSEG7Classic-Bold.ttf";
-constexpr const char* fourteen_segment_file = "/usr/share/fonts/truetype/dseg/DSEG14Classic-Bold.ttf";
+// The faces' files, named by the build, which ships them beside the Windows
+// host; the Linux build reads them where fonts-dseg installs them.
+constexpr const char* seven_segment_file = VINDREL_SEVEN_SEGMENT_FACE;
+constexpr const char* fourteen_segment_file = VINDREL_FOURTEEN_SEGMENT_FACE;
+
+std::filesystem::path font_folder()
+{
+#if defined(VINDREL_FONT_DIR)
+    return path_from_utf8(VINDREL_FONT_DIR);
+#else
+    return program_folder();
+#endif
+}
+
+#if defined(VINDREL_FONT_DIR)
+constexpr const char* font_advice = "install fonts-dseg with tools/setup.sh";
+#else
+constexpr const char* font_advice = "the fonts ship beside vindrel-host.exe: keep the package's files together";
+#endif
 
 // The digits fill this share of the box's height.
 constexpr double text_height_share = 0.7;
@@ -52,6 +74,7 @@ struct GlyphSize {
 };
 
 struct Face {
+    std::vector<std::uint8_t> file;  // FreeType reads the face from here for as long as it is open
     FT_Face face = nullptr;
     int set_height = 0;                             // the pixel size the face was last set to
     std::vector<std::unique_ptr<GlyphSize>> sizes;  // by pixel height, made on first use
@@ -162,11 +185,25 @@ std::unique_ptr<SegmentFont> SegmentFont::load(std::string& error)
         error = "cannot start FreeType";
         return nullptr;
     }
-    if (FT_New_Face(f.library, seven_segment_file, 0, &f.seven.face) != 0 ||
-        FT_New_Face(f.library, fourteen_segment_file, 0, &f.fourteen.face) != 0) {
-        error = std::string("cannot open the segment fonts (") + seven_segment_file +
-                "); install fonts-dseg with tools/setup.sh";
-        return nullptr;
+    // Read through a path of our own, as FreeType's own opening of a narrow
+    // name would go through the ANSI code page on Windows.
+    const struct {
+        Face& face;
+        const char* file;
+    } faces[] = {{f.seven, seven_segment_file}, {f.fourteen, fourteen_segment_file}};
+    for (const auto& [face, file] : faces) {
+        const std::filesystem::path path = font_folder() / file;
+        auto bytes = read_file_bytes(path);
+        if (!bytes) {
+            error = "cannot open the segment font " + utf8_of(path) + "; " + font_advice;
+            return nullptr;
+        }
+        face.file = std::move(*bytes);
+        if (FT_New_Memory_Face(f.library, face.file.data(), static_cast<FT_Long>(face.file.size()), 0, &face.face) !=
+            0) {
+            error = "the segment font " + utf8_of(path) + " is not a face FreeType can read";
+            return nullptr;
+        }
     }
     return font;
 }

@@ -1,7 +1,7 @@
 // Scenarios: plain text, one command a line, '#' starts a comment. The
 // commands, as the runner's table has them (a test holds this list to it):
 //   set TOKEN VALUE         the token's 64-bit float (decimal, nan, inf, -inf)
-//   word TOKEN VALUE        the token's first four bytes (0x1850, 6224, or -1 as two's complement)
+//   word TOKEN WORD         the token's first four bytes (0x1850, 6224, or -1 as two's complement)
 //   click GAUGE X Y [HOLD]  a left click at a gauge-relative point, held for HOLD handler calls
 //   update [GAUGE ...]      the pre-update service of the named gauges, all when none is named
 //   draw [GAUGE ...]        pre-draw and every element callback of the named gauges
@@ -33,10 +33,11 @@ struct ScenarioError {
     std::string reason;
 };
 
-// The module broke its contract with the host `count` times while a line ran.
+// The module broke its contract with the host `count` times while a line ran;
+// line 0 is the load before the first line or the unload after the last.
 struct ScenarioBreach {
     int line = 0;
-    const char* description = "";
+    std::string message;
     int count = 0;
 };
 
@@ -63,6 +64,38 @@ inline constexpr int any_count = -1;
 // Every command, in the order of the table.
 std::vector<ScenarioCommand> scenario_commands();
 
+// How an argument is read: each form of number by its one reader in
+// host/parse/numbers.h, the others as words.
+enum class ArgumentForm {
+    decimal,
+    decimal_or_hex,
+    double_value,
+    gauge_name,
+    file_path,
+    on_or_off,
+};
+
+struct ArgumentFormRow {
+    ArgumentForm form;
+    const char* name;   // in the tables: "decimal or 0x hex"
+    const char* hint;   // in a refusal's message
+    const char* rules;  // exactly what it takes and refuses
+};
+
+// Every argument of the scenario language: the handlers read each through
+// its row, a refusal names the row's range and form, and docs/host-contract.md
+// gives the same table (a test holds the two together).
+struct ScenarioArgument {
+    const char* name;  // as the usages write it: "TOKEN"
+    const char* noun;  // in messages: "bad token ..."
+    ArgumentForm form;
+    long long low, high;  // the range of a whole number
+    const char* holds;    // what it is
+};
+
+std::vector<ArgumentFormRow> argument_forms();
+std::vector<ScenarioArgument> scenario_arguments();
+
 // "set TOKEN VALUE": the form a line of the command takes.
 std::string command_form(const ScenarioCommand& command);
 
@@ -77,6 +110,7 @@ public:
     using PanelReader = std::function<bool(const std::string& file, int window, const std::vector<std::string>& gauges,
                                            std::vector<std::string>& placed, std::string& error)>;
 
+    // Traces at once what the panel's module init did, and counts its breaches under line 0.
     ScenarioRunner(std::unique_ptr<Panel> panel, PanelLoader reload, std::ostream& trace);
 
     // Runs one line; the trace of what it did goes out before it returns.
@@ -86,8 +120,13 @@ public:
     // Runs a whole text, stopping at the first bad line.
     bool run_text(std::string_view text, ScenarioError& error);
 
+    // Unloads the module, as the end of a run does: module deinit's trace goes
+    // out, its breaches are counted under line 0, and no line runs after it.
+    void finish();
+
     // Each breach of the host contract, in order, under the line of the text
-    // it happened in (0 for a line run on its own).
+    // it happened in (0 for a line run on its own, and for the load and the
+    // unload around the run).
     const std::vector<ScenarioBreach>& breaches() const { return breaches_; }
 
     Panel& panel() { return *panel_; }

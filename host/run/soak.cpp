@@ -141,12 +141,6 @@ void check_trace(Panel& panel, SoakResult& result)
     }
 }
 
-void add_breaches(ContractBreaches& total, const ContractBreaches& more)
-{
-    for (const BreachKind& kind : breach_kinds)
-        total.*kind.count += more.*kind.count;
-}
-
 // What the gauges show straight after a load, before any service: every icon's
 // picture (as bits, so NaN compares) and every text, then the same after each
 // gauge's first pre-draw, which depends on the latches.
@@ -207,8 +201,8 @@ void write_summary(const SoakResult& result, std::ostream& out)
 {
     out << "cycles=" << result.cycles << "\nclicks=" << result.clicks << "\nevents=" << result.events
         << "\nsounds=" << result.sounds << "\nbad_trace_entries=" << result.bad_trace_entries << "\n";
-    for (const BreachKind& kind : breach_kinds)
-        out << kind.name << "=" << result.breaches.*kind.count << "\n";
+    for (const BreachRow& kind : breach_rows)
+        out << kind.name << "=" << result.breaches.of(kind.kind) << "\n";
     out << "reloads=" << result.reloads << "\nstates_changed=" << result.states_changed
         << "\nloads_not_fresh=" << result.loads_not_fresh << "\nunloads_left_mapped=" << result.unloads_left_mapped
         << "\nmemory_warm_kib=" << result.memory_warm_kib << "\nmemory_end_kib=" << result.memory_end_kib
@@ -245,7 +239,13 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
     panel->tokens().set_value(avionics_power_token, 1.0);
     for (long long cycle = 0; cycle < options.cycles; ++cycle)
         random_cycle(*panel, tokens, random, result);
-    add_breaches(result.breaches, panel->breaches());
+    // Each load's breaches are counted once, when it is unloaded, module deinit's among them.
+    auto unload = [&] {
+        panel->unload();
+        check_trace(*panel, result);
+        result.breaches.add(panel->breaches());
+        panel.reset();
+    };
 
     for (int reload = 0; reload < options.reloads; ++reload) {
         // Drive the state away from the load's: every unit on, every mode switched.
@@ -257,9 +257,8 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         }
         panel->cycle();
         check_trace(*panel, result);
-        add_breaches(result.breaches, panel->breaches());
         result.states_changed += first_looks(*panel) != fresh_looks;
-        panel.reset();
+        unload();
         result.unloads_left_mapped += library_mapped(module_path);
         panel = load();
         if (panel == nullptr)
@@ -269,6 +268,8 @@ SoakResult run_soak(const std::string& module_path, const SoakOptions& options, 
         if (result.reloads == warm_up_reloads)
             result.memory_warm_kib = resident_kib();
     }
+    if (panel != nullptr)
+        unload();
     if (result.reloads >= warm_up_reloads)
         result.memory_end_kib = resident_kib();
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "host/parse/ascii.h"
+
 namespace vindrel::host {
 
 namespace {
@@ -28,9 +30,7 @@ constexpr double pi = 3.14159265358979323846;
 
 const ClickRecipe* find_recipe(std::string_view file_name)
 {
-    std::string lower(file_name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = ascii_lower(file_name);
     for (const ClickRecipe& recipe : click_recipes) {
         if (lower == recipe.file)
             return &recipe;

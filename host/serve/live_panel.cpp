@@ -1,16 +1,18 @@
 #include "host/serve/live_panel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iterator>
+#include <limits>
 #include <random>
 
 #include "host/panel_cfg/check_command.h"
-#include "host/run/trace_json.h"
+#include "host/parse/json.h"
+#include "host/parse/numbers.h"
 #include "host/serve/click_sounds.h"
 #include "host/serve/panel_layouts.h"
 #include "host/serve/rect_purposes.h"
@@ -244,6 +246,20 @@ std::string new_instance()
     return text;
 }
 
+// What a page shows to claim its holds: 128 bits from the system's source of
+// randomness, so no other client can guess it.
+std::string new_token()
+{
+    std::random_device device;
+    std::string token;
+    char text[12];
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(device()));
+        token += text;
+    }
+    return token;
+}
+
 // The up/down partner of a rectangle: an up arrow's is the down arrow just
 // below it and overlapping it by at least half the narrower width (the two
 // halves of one knob side or one rocker), and the down arrow's that up arrow.
@@ -301,6 +317,11 @@ std::unique_ptr<LivePanel> LivePanel::open(const std::string& module_path, const
     live->font_ = SegmentFont::load(error);
     if (live->font_ == nullptr)
         return nullptr;
+    for (int scale = frame_scale_low; scale <= frame_scale_high; ++scale) {
+        live->frame_fonts_[scale] = SegmentFont::load(error);
+        if (live->frame_fonts_[scale] == nullptr)
+            return nullptr;
+    }
     std::lock_guard lock(live->mutex_);
     if (!live->load(error))
         return nullptr;
@@ -312,8 +333,8 @@ bool LivePanel::load(std::string& error)
     // The old module goes first: loading the same file while it is still
     // loaded would hand back the same library, its flags untouched.
     holds_.clear();
-    renderer_.reset();
-    frame_tiles_.clear();
+    for (auto& scene : frame_scenes_)
+        scene.reset();
     for (ScaleImages& scale : images_) {
         scale.tiles.clear();
         scale.renderer.reset();
@@ -351,9 +372,8 @@ bool LivePanel::load(std::string& error)
 void LivePanel::lay_out()
 {
     holds_.clear();
-    renderer_.reset();
-    frame_tiles_.clear();
-    frame_cycle_ = ~0ull;
+    for (auto& scene : frame_scenes_)
+        scene.reset();
     for (ScaleImages& scale : images_) {
         scale.tiles.clear();
         scale.renderer.reset();
@@ -414,14 +434,13 @@ GaugeInstance* LivePanel::find_instance(const std::string& name) const
     const std::size_t at = name.find('@');
     if (at == std::string::npos)
         return panel_->find_gauge(name, 0);
-    int instance = 0;
-    const char* end = name.data() + name.size();
-    const auto read = std::from_chars(name.data() + at + 1, end, instance);
-    if (read.ec != std::errc() || read.ptr != end || instance < 1)
+    const auto instance = parse_integer(std::string_view(name).substr(at + 1), 1, std::numeric_limits<int>::max(),
+                                        IntegerDigits::decimal);
+    if (!instance)
         return nullptr;
-    GaugeInstance* gauge = panel_->find_gauge(name.substr(0, at), instance);
+    GaugeInstance* gauge = panel_->find_gauge(name.substr(0, at), static_cast<int>(*instance));
     // NAME@1 names nothing where NAME is placed once: one name for each instance.
-    return gauge != nullptr && gauge->instance == instance ? gauge : nullptr;
+    return gauge != nullptr && gauge->instance == *instance ? gauge : nullptr;
 }
 
 const Tile* LivePanel::find_tile(const std::string& gauge) const
@@ -536,21 +555,37 @@ PageId LivePanel::open_page(int scale)
         return 0;
     ++pages_open_;
     ++images_[scale].pages;
-    page_scales_.push_back({++last_page_, scale});
+    open_pages_.push_back({++last_page_, scale, new_token()});
     return last_page_;
 }
 
 void LivePanel::close_page(PageId page)
 {
     std::lock_guard lock(mutex_);
-    const auto open = std::find_if(page_scales_.begin(), page_scales_.end(),
-                                   [page](const std::pair<PageId, int>& p) { return p.first == page; });
-    if (open != page_scales_.end()) {
+    const auto open =
+        std::find_if(open_pages_.begin(), open_pages_.end(), [page](const OpenPage& p) { return p.page == page; });
+    if (open != open_pages_.end()) {
         --pages_open_;
-        --images_[open->second].pages;  // a scale no page shows is drawn no more
-        page_scales_.erase(open);
+        --images_[open->scale].pages;  // a scale no page shows is drawn no more
+        open_pages_.erase(open);
     }
     std::erase_if(holds_, [page](const Held& held) { return held.page == page; });
+}
+
+std::optional<PageId> LivePanel::page_of_token(const std::string& token)
+{
+    std::lock_guard lock(mutex_);
+    for (const OpenPage& open : open_pages_) {
+        if (!token.empty() && open.token == token)
+            return open.page;
+    }
+    return std::nullopt;
+}
+
+void LivePanel::on_publish(std::function<void()> listener)
+{
+    std::lock_guard lock(mutex_);
+    publish_listener_ = std::move(listener);
 }
 
 void LivePanel::close()
@@ -562,16 +597,17 @@ void LivePanel::close()
 
 // A panel file's tile drawn alone: a window's background, or an instance over
 // the part of its window's background its box covers.
-std::unique_ptr<StackRenderer> LivePanel::tile_renderer(const Tile& tile, int scale, std::string& error) const
+std::unique_ptr<StackRenderer> LivePanel::tile_renderer(const Tile& tile, int scale, SegmentFont& font,
+                                                        std::string& error) const
 {
     if (tile.gauge.empty())
-        return panel_file_->background(static_cast<std::size_t>(tile.window), *panel_, *bitmaps_, *font_, scale, error);
+        return panel_file_->background(static_cast<std::size_t>(tile.window), *panel_, *bitmaps_, font, scale, error);
     const GaugeInstance* gauge = find_instance(tile.gauge);
     if (gauge == nullptr) {
         error = "no gauge named " + tile.gauge;
         return nullptr;
     }
-    return panel_file_->instance(tile, *gauge, *panel_, *bitmaps_, *font_, scale, error);
+    return panel_file_->instance(tile, *gauge, *panel_, *bitmaps_, font, scale, error);
 }
 
 // Keeps a tile's PNG when its pixels are those last encoded; true when it changed.
@@ -600,7 +636,7 @@ bool LivePanel::refresh_tile(std::size_t index, int scale, TileImage& image)
     if (!tile.gauge.empty() && gauge == nullptr)
         return false;
     if (image.renderer == nullptr) {
-        image.renderer = tile_renderer(tile, scale, error);
+        image.renderer = tile_renderer(tile, scale, *font_, error);
         if (image.renderer == nullptr)
             return false;
     }
@@ -680,6 +716,91 @@ void LivePanel::publish()
     }
     ++generation_;
     published_.notify_all();
+    if (publish_listener_)
+        publish_listener_();
+}
+
+Push LivePanel::compose_push(PageView& view, std::string& head,
+                             std::vector<std::pair<std::size_t, std::shared_ptr<const std::string>>>& tiles)
+{
+    if (closing_ || panel_ == nullptr)
+        return Push::ended;
+    const auto open = std::find_if(open_pages_.begin(), open_pages_.end(),
+                                   [&view](const OpenPage& p) { return p.page == view.page; });
+    if (open == open_pages_.end())
+        return Push::ended;
+    if (generation_ == view.generation)
+        return Push::nothing;
+    view.generation = generation_;
+    const bool reloaded = view.loads != loads_ || view.layouts != layouts_;
+    const std::uint64_t readings = panel_file_ != nullptr ? panel_file_->readings() : 0;
+    const bool reread = view.panel_readings != readings;
+    const ScaleImages& images = images_[view.scale];
+    if (reloaded)
+        view.tile_versions.assign(tiles_.size(), 0);
+    tiles.clear();
+    for (std::size_t i = 0; i < images.tiles.size() && i < view.tile_versions.size(); ++i) {
+        const TileImage& image = images.tiles[i];
+        if (image.png_base64 != nullptr && image.version != view.tile_versions[i]) {
+            tiles.emplace_back(i, image.png_base64);
+            view.tile_versions[i] = image.version;
+        }
+    }
+    const bool state_changed = view.state_version != state_version_;
+    const bool beat = cycles_ >= view.last_sent_cycle + heartbeat_cycles;
+    if (view.greeted && !reloaded && !reread && !state_changed && tiles.empty() && !beat)
+        return Push::nothing;
+    head.clear();
+    if (!view.greeted)
+        head += "event: hello\ndata: " +
+                object({field("instance", json_string(instance_)), field("page", std::to_string(view.page)),
+                        field("token", json_string(open->token)), field("scale", std::to_string(view.scale))}) +
+                "\n\n";
+    head += "event: update\ndata: {" + field("cycle", std::to_string(cycles_)) + ", " +
+            field("loads", std::to_string(loads_)) + ", " + field("moving", moving_json());
+    if (reloaded)
+        head += ", " + field("layout", layout_json());
+    if (reread || reloaded)
+        head += ", " + field("panel_file", panel_file_json());
+    if (state_changed)
+        head += ", " + field("state", steady_state_);
+    view.greeted = true;
+    view.loads = loads_;
+    view.layouts = layouts_;
+    view.panel_readings = readings;
+    view.state_version = state_version_;
+    view.last_sent_cycle = cycles_;
+    return Push::message;
+}
+
+namespace {
+
+// A push's head and its tiles, written out outside the lock.
+void write_push(const std::string& head,
+                const std::vector<std::pair<std::size_t, std::shared_ptr<const std::string>>>& tiles, std::string& out)
+{
+    out = head + ", \"tiles\": [";
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        out += (i ? ", {\"id\": " : "{\"id\": ") + std::to_string(tiles[i].first) + ", \"png\": \"" + *tiles[i].second +
+               "\"}";
+    out += "]}\n\n";
+}
+
+}  // namespace
+
+Push LivePanel::take_push(PageView& view, std::string& out)
+{
+    out.clear();
+    std::vector<std::pair<std::size_t, std::shared_ptr<const std::string>>> tiles;
+    std::string head;
+    Push push;
+    {
+        std::lock_guard lock(mutex_);
+        push = compose_push(view, head, tiles);
+    }
+    if (push == Push::message)
+        write_push(head, tiles, out);
+    return push;
 }
 
 bool LivePanel::next_push(PageView& view, std::string& out)
@@ -693,56 +814,14 @@ bool LivePanel::next_push(PageView& view, std::string& out)
             // A bounded wait: a page whose connection is gone is found out at its next write.
             published_.wait_for(lock, std::chrono::seconds(1),
                                 [&] { return closing_ || generation_ != view.generation; });
-            if (closing_ || panel_ == nullptr)
+            const Push push = compose_push(view, head, tiles);
+            if (push == Push::ended)
                 return false;
-            if (generation_ == view.generation)
-                continue;
-            view.generation = generation_;
-            const bool reloaded = view.loads != loads_ || view.layouts != layouts_;
-            const std::uint64_t readings = panel_file_ != nullptr ? panel_file_->readings() : 0;
-            const bool reread = view.panel_readings != readings;
-            const ScaleImages& images = images_[view.scale];
-            if (reloaded)
-                view.tile_versions.assign(tiles_.size(), 0);
-            tiles.clear();
-            for (std::size_t i = 0; i < images.tiles.size() && i < view.tile_versions.size(); ++i) {
-                const TileImage& image = images.tiles[i];
-                if (image.png_base64 != nullptr && image.version != view.tile_versions[i]) {
-                    tiles.emplace_back(i, image.png_base64);
-                    view.tile_versions[i] = image.version;
-                }
-            }
-            const bool state_changed = view.state_version != state_version_;
-            const bool beat = cycles_ >= view.last_sent_cycle + heartbeat_cycles;
-            if (!view.greeted || reloaded || reread || state_changed || !tiles.empty() || beat) {
-                if (!view.greeted)
-                    out += "event: hello\ndata: " +
-                           object({field("instance", json_string(instance_)), field("page", std::to_string(view.page)),
-                                   field("scale", std::to_string(view.scale))}) +
-                           "\n\n";
-                head = "event: update\ndata: {" + field("cycle", std::to_string(cycles_)) + ", " +
-                       field("loads", std::to_string(loads_)) + ", " + field("moving", moving_json());
-                if (reloaded)
-                    head += ", " + field("layout", layout_json());
-                if (reread || reloaded)
-                    head += ", " + field("panel_file", panel_file_json());
-                if (state_changed)
-                    head += ", " + field("state", steady_state_);
-                view.greeted = true;
-                view.loads = loads_;
-                view.layouts = layouts_;
-                view.panel_readings = readings;
-                view.state_version = state_version_;
-                view.last_sent_cycle = cycles_;
+            if (push == Push::message)
                 break;
-            }
         }
     }
-    out += head + ", \"tiles\": [";
-    for (std::size_t i = 0; i < tiles.size(); ++i)
-        out += (i ? ", {\"id\": " : "{\"id\": ") + std::to_string(tiles[i].first) + ", \"png\": \"" + *tiles[i].second +
-               "\"}";
-    out += "]}\n\n";
+    write_push(head, tiles, out);
     return true;
 }
 
@@ -992,59 +1071,102 @@ std::string LivePanel::map_json()
     return layout_json();
 }
 
-bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string& error)
-{
-    std::lock_guard lock(mutex_);
-    if (panel_ == nullptr) {
-        error = "no module is loaded";
-        return false;
-    }
-    if (panel_file_ != nullptr && (frame_cycle_ != cycles_ || frame_scale_ != scale)) {
-        if (!layout_frame(scale, error))
-            return false;
-    } else if (frame_cycle_ != cycles_ || frame_scale_ != scale) {
-        if (renderer_ == nullptr || renderer_->scale() != scale) {
-            renderer_ = StackRenderer::make(*panel_, "", *bitmaps_, *font_, scale, error);
-            if (renderer_ == nullptr)
-                return false;
+// A frame's renderers at one scale: the stack's one, or a panel file's
+// tiles composed in the layout's order onto the page's own dark grey between
+// the windows. Painted by one render at a time, on its scale's thread.
+struct LivePanel::FrameScene {
+    struct Part {
+        std::unique_ptr<StackRenderer> renderer;
+        int x = 0, y = 0;
+    };
+    std::vector<Part> parts;
+    bool composed = false;  // a panel file's: parts onto `canvas`
+    Canvas canvas{1, 1, Rgb{}};
+
+    RenderResult paint(const std::vector<StackRenderer::Drawn>& drawn)
+    {
+        constexpr Rgb between_windows = {32, 35, 42};
+        std::vector<std::uint8_t> png;
+        std::string error;
+        if (!composed) {
+            if (!encode_png(parts.front().renderer->draw(drawn.front()), png, error))
+                return {nullptr, error};
+            return {std::make_shared<const std::string>(png.begin(), png.end()), ""};
         }
-        if (!encode_png(renderer_->draw(), frame_, error))
-            return false;
-        frame_cycle_ = cycles_;
-        frame_scale_ = scale;
+        canvas.fill_rect(0, 0, canvas.width(), canvas.height(), between_windows);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Canvas& piece = parts[i].renderer->draw(drawn[i]);
+            const int left = parts[i].x, top = parts[i].y;
+            // Clipped to the canvas: a gauge may reach past its window's edge, the check says so.
+            const int from = std::max(0, -left), to = std::min(piece.width(), canvas.width() - left);
+            for (int y = std::max(0, -top); y < piece.height() && top + y < canvas.height() && from < to; ++y)
+                std::copy(piece.row(y) + from, piece.row(y) + to, canvas.row(top + y) + left + from);
+        }
+        if (!encode_png(canvas, png, error))
+            return {nullptr, error};
+        return {std::make_shared<const std::string>(png.begin(), png.end()), ""};
     }
-    png = frame_;
-    return true;
+};
+
+std::shared_ptr<LivePanel::FrameScene> LivePanel::frame_scene(int scale, std::string& error) const
+{
+    auto scene = std::make_shared<FrameScene>();
+    SegmentFont& font = *frame_fonts_[scale];
+    if (panel_file_ == nullptr) {
+        auto renderer = StackRenderer::make(*panel_, "", *bitmaps_, font, scale, error);
+        if (renderer == nullptr)
+            return nullptr;
+        scene->parts.push_back({std::move(renderer), 0, 0});
+        return scene;
+    }
+    for (const Tile& tile : tiles_) {
+        auto renderer = tile_renderer(tile, scale, font, error);
+        if (renderer == nullptr)
+            return nullptr;
+        scene->parts.push_back({std::move(renderer), tile.x * scale, tile.y * scale});
+    }
+    scene->composed = true;
+    scene->canvas = Canvas(width_ * scale, height_ * scale, Rgb{});
+    return scene;
 }
 
-// A panel file's windows as the page shows them, every tile drawn in the
-// layout's order onto the page's own dark grey between the windows.
-bool LivePanel::layout_frame(int scale, std::string& error)
+SharedRenders::Paint LivePanel::frame_paint(int scale)
 {
-    constexpr Rgb between_windows = {32, 35, 42};
-    if (frame_tiles_.size() != tiles_.size() || frame_scale_ != scale) {
-        frame_tiles_.clear();
-        for (const Tile& tile : tiles_) {
-            frame_tiles_.push_back(tile_renderer(tile, scale, error));
-            if (frame_tiles_.back() == nullptr) {
-                frame_tiles_.clear();
-                return false;
-            }
-        }
-    }
-    Canvas canvas(width_ * scale, height_ * scale, between_windows);
-    for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        const Canvas& drawn = frame_tiles_[i]->draw();
-        const int left = tiles_[i].x * scale, top = tiles_[i].y * scale;
-        // Clipped to the canvas: a gauge may reach past its window's edge, the check says so.
-        const int from = std::max(0, -left), to = std::min(drawn.width(), canvas.width() - left);
-        for (int y = std::max(0, -top); y < drawn.height() && top + y < canvas.height() && from < to; ++y)
-            std::copy(drawn.row(y) + from, drawn.row(y) + to, canvas.row(top + y) + left + from);
-    }
-    if (!encode_png(canvas, frame_, error))
+    std::string error;
+    if (panel_ == nullptr)
+        error = "no module is loaded";
+    else if (frame_scenes_[scale] == nullptr)
+        frame_scenes_[scale] = frame_scene(scale, error);
+    std::shared_ptr<FrameScene> scene = frame_scenes_[scale];
+    if (scene == nullptr)
+        return [error] { return RenderResult{nullptr, error}; };
+    auto drawn = std::make_shared<std::vector<StackRenderer::Drawn>>(scene->parts.size());
+    for (std::size_t i = 0; i < scene->parts.size(); ++i)
+        scene->parts[i].renderer->capture((*drawn)[i]);
+    return [scene, drawn] { return scene->paint(*drawn); };
+}
+
+std::optional<RenderResult> LivePanel::frame_png(int scale, SharedRenders::Done done)
+{
+    if (scale < frame_scale_low || scale > frame_scale_high)
+        return RenderResult{nullptr, "no frame at scale " + std::to_string(scale)};
+    std::lock_guard lock(mutex_);
+    return frames_.ask(
+        scale, cycles_, [this, scale] { return frame_paint(scale); }, std::move(done));
+}
+
+bool LivePanel::frame_png(int scale, std::vector<std::uint8_t>& png, std::string& error)
+{
+    auto promise = std::make_shared<std::promise<RenderResult>>();
+    std::future<RenderResult> later = promise->get_future();
+    std::optional<RenderResult> now =
+        frame_png(scale, [promise](const RenderResult& result) { promise->set_value(result); });
+    const RenderResult result = now ? *now : later.get();
+    if (result.bytes == nullptr) {
+        error = result.error;
         return false;
-    frame_cycle_ = cycles_;
-    frame_scale_ = scale;
+    }
+    png.assign(result.bytes->begin(), result.bytes->end());
     return true;
 }
 

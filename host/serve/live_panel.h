@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "host/render/render.h"
 #include "host/model/sim_model.h"
+#include "host/serve/shared_renders.h"
 
 namespace vindrel::host {
 
@@ -51,8 +53,18 @@ inline constexpr int max_pages = 24;
 // A page with nothing new hears from the server once a second.
 inline constexpr int heartbeat_cycles = ticks_per_second;
 
-// Who pressed: a page the server pushes to, or 0, a caller with no page (a script).
+// Who pressed: a page the server pushes to, or 0, a caller with no page (a
+// script). A page's number is public (the state names it beside its holds
+// and sounds); what a page shows to claim a hold is its token, which only
+// its own stream is told.
 using PageId = std::uint64_t;
+
+// What a push connection has for its page now.
+enum class Push {
+    message,  // written out
+    nothing,  // nothing new yet: ask again after the next publish
+    ended,    // the panel is closing, or the page is gone
+};
 
 // A first visit finds the avionics master on, so the audio panel and the
 // temperature are lit at once and every unit's ON button switches it on.
@@ -78,7 +90,7 @@ struct Tile {
 
 class PanelFileSource;
 
-// What one page has been sent, kept by the thread that pushes to it.
+// What one page has been sent, kept by whoever pushes to it (one at a time).
 struct PageView {
     PageId page = 0;
     int scale = 0;
@@ -129,10 +141,18 @@ public:
     // open), and closed, which also ends its hold.
     PageId open_page(int scale);
     void close_page(PageId page);
-    // Waits for the next cycle that has something new for the page (at most
-    // one message a cycle, a heartbeat after heartbeat_cycles of nothing)
-    // and writes its Server-Sent Events into `out`. False once the panel closes.
+    // The page an open page's token names; nothing for a token no open page has.
+    std::optional<PageId> page_of_token(const std::string& token);
+    // What is new for the page since its last message (at most one message a
+    // cycle, a heartbeat after heartbeat_cycles of nothing), as Server-Sent
+    // Events into `out`; the first is a hello with the page's number and token.
+    Push take_push(PageView& view, std::string& out);
+    // The same, waiting for the next cycle that has something. False once the panel closes.
     bool next_push(PageView& view, std::string& out);
+    // Called, under the lock, whenever a cycle or a change published
+    // something for the pages: a server that does not wait in next_push asks
+    // take_push then. It must not call into the panel.
+    void on_publish(std::function<void()> listener);
     // Wakes every waiting page and lets none wait again: the server is stopping.
     void close();
 
@@ -149,7 +169,16 @@ public:
 
     std::string state_json();
     std::string map_json();
+    // The picture of the panel at `scale` as drawn at the last cycle: at once
+    // when that cycle's picture was drawn already, else handed to `done`
+    // later, from a render thread. The render runs outside the lock, from a
+    // capture of what the gauges drew, and every asker at one scale while it
+    // runs shares it.
+    std::optional<RenderResult> frame_png(int scale, SharedRenders::Done done);
+    // The same, waiting for it.
     bool frame_png(int scale, std::vector<std::uint8_t>& png, std::string& error);
+    // How many frames were drawn, for tests of their sharing.
+    std::uint64_t frames_drawn() const { return frames_.renders(); }
 
     std::uint64_t cycles();
     const std::string& instance() const { return instance_; }
@@ -207,8 +236,21 @@ private:
     void refresh_tiles(int scale, ScaleImages& images);
     bool refresh_tile(std::size_t index, int scale, TileImage& image);
     static bool encode_tile(const Canvas& canvas, TileImage& image);
-    std::unique_ptr<StackRenderer> tile_renderer(const Tile& tile, int scale, std::string& error) const;
-    bool layout_frame(int scale, std::string& error);  // under the lock: frame_ of a panel file's windows
+    std::unique_ptr<StackRenderer> tile_renderer(const Tile& tile, int scale, SegmentFont& font,
+                                                 std::string& error) const;
+    struct FrameScene;
+    // Under the lock: the frame's renderers at `scale` and a capture of what
+    // the gauges drew, as the work to do outside it.
+    SharedRenders::Paint frame_paint(int scale);
+    std::shared_ptr<FrameScene> frame_scene(int scale, std::string& error) const;
+    struct OpenPage {
+        PageId page = 0;
+        int scale = 0;
+        std::string token;
+    };
+    // Under the lock: the pushes' common part; the tiles to send are put into `tiles`.
+    Push compose_push(PageView& view, std::string& head,
+                      std::vector<std::pair<std::size_t, std::shared_ptr<const std::string>>>& tiles);
 
     std::mutex mutex_;
     std::mutex watch_mutex_;  // one look at the panel file at a time, never under mutex_
@@ -232,21 +274,22 @@ private:
     std::uint64_t state_version_ = 0;
     PageId last_page_ = 0;
     int pages_open_ = 0;
-    std::vector<std::pair<PageId, int>> page_scales_;  // each open page and its scale
+    std::vector<OpenPage> open_pages_;
+    std::function<void()> publish_listener_;
     bool closing_ = false;
     std::deque<HeardSound> sounds_;
     std::uint64_t sound_seq_ = 0;
     std::uint64_t cycles_ = 0;
     std::uint64_t unknown_events_ = 0;
     std::uint64_t loads_ = 0;
-    // Draws the frames; it points into the panel, so every load drops it,
-    // and a frame at another scale makes a new one.
-    std::unique_ptr<StackRenderer> renderer_;
-    std::vector<std::unique_ptr<StackRenderer>> frame_tiles_;  // a panel file's, in tiles_ order
-    // The last frame, kept until the panel draws again.
-    std::vector<std::uint8_t> frame_;
-    std::uint64_t frame_cycle_ = ~0ull;
-    int frame_scale_ = 0;
+    // The frames' renderers by scale, each with a font of its own, since a
+    // frame is painted on its scale's thread while the cycle draws the tiles
+    // with font_. They point into the panel, so every load and layout drops
+    // them; a render running then keeps its own until it ends.
+    std::unique_ptr<SegmentFont> frame_fonts_[frame_scale_high + 1];
+    std::shared_ptr<FrameScene> frame_scenes_[frame_scale_high + 1];
+    // Last: its threads stop before what they paint with goes.
+    SharedRenders frames_{frame_scale_high + 1};
 };
 
 }  // namespace vindrel::host

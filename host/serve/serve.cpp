@@ -1,14 +1,6 @@
 #include "host/serve/serve.h"
 
-#include <httplib.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-
-#include <atomic>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -16,7 +8,9 @@
 #include <utility>
 
 #include "host/parse/numbers.h"
+#include "host/parse/query.h"
 #include "host/serve/click_sounds.h"
+#include "host/serve/http_server.h"
 #include "host/serve/live_panel.h"
 #include "host/serve/web_assets.h"
 
@@ -24,48 +18,25 @@ namespace vindrel::host {
 
 namespace {
 
-// No request of the page carries a body; anything larger is refused.
-constexpr std::size_t max_body_bytes = 4096;
 constexpr std::size_t max_path_bytes = 256;
 constexpr int default_frame_scale = 2;
-constexpr std::size_t request_workers = 24;
 constexpr auto cycle_period = std::chrono::microseconds(1000000 / ticks_per_second);
 // A panel file's changes are looked for this often, so an edit shows within
 // a second.
 constexpr auto panel_file_watch_period = std::chrono::milliseconds(250);
 
-const char* status_message(int status)
+using Reply = std::shared_ptr<HttpReply>;
+
+void refuse(const Reply& reply, int status, const std::string& why)
 {
-    switch (status) {
-    case 400:
-        return "bad request";
-    case 404:
-        return "no such page";
-    case 405:
-        return "method not allowed";
-    case 413:
-        return "request too large";
-    case 414:
-        return "request path too long";
-    case 431:
-        return "request headers too large";
-    case 500:
-        return "internal error";
-    default:
-        return status >= 400 && status < 500 ? "request refused" : "error";
-    }
+    reply->answer(HttpAnswer::text(status, why));
 }
 
-void refuse(httplib::Response& res, int status, const std::string& why)
+void send_json(const Reply& reply, std::string json)
 {
-    res.status = status;
-    res.set_content(why + "\n", "text/plain; charset=utf-8");
-}
-
-void send_json(httplib::Response& res, const std::string& json)
-{
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(json, "application/json");
+    HttpAnswer answer = HttpAnswer::bytes("application/json", std::make_shared<const std::string>(std::move(json)));
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    reply->answer(std::move(answer));
 }
 
 // Only the page's own names: no dot-dot, no backslash, no NUL, no empty segment.
@@ -83,23 +54,6 @@ bool path_stays_inside(const std::string& path)
     return true;
 }
 
-// Blocks SIGINT and SIGTERM in every thread but the one that waits for them.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-    }
-    ~StopSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    const sigset_t& set() const { return set_; }
-
-private:
-    sigset_t set_{}, previous_{};
-};
-
 // ---------------------------------------------------------------------------
 // The routes
 //
@@ -107,7 +61,9 @@ private:
 // parameters it may carry and a handler. The loop in add_routes checks what
 // every row shares before the handler runs: only the row's parameters, each
 // at most once, each within its limits, and those a row needs all there.
-// A handler does only its own job, with the values already read.
+// A handler does only its own job, with the values already read. A path
+// the table knows asked with another method is a 405 naming the methods it
+// has; a path it does not know, a 404; both before any body is read.
 
 enum class Method { get, post };
 
@@ -145,7 +101,7 @@ constexpr Parameter speed_parameter{"speed", ParameterKind::decimal, 0, ground_s
 constexpr Parameter distance_parameter{"distance", ParameterKind::decimal, 0, distance_high_nm, "nautical miles"};
 constexpr Parameter clock_parameter{"clock", ParameterKind::choice, 0, 0, "", {"run", "pause"}};
 constexpr Parameter steps_parameter{"count", ParameterKind::integer, 1, max_steps_at_once};
-constexpr Parameter page_parameter{"page", ParameterKind::count, 0, largest_count};
+constexpr Parameter page_parameter{"page", ParameterKind::name};  // an open page's token
 
 // Which of a row's parameters a request must give.
 enum class Needs {
@@ -188,12 +144,12 @@ private:
 };
 
 struct Route;
-using Handler = void (*)(const Route& route, LivePanel& live, const Values& values, const httplib::Request& req,
-                         httplib::Response& res);
+using Handler = void (*)(const Route& route, LivePanel& live, const Values& values, const HttpRequest& request,
+                         const Reply& reply);
 
 struct Route {
     Method method;
-    const char* path;  // a fixed path, or a pattern of cpp-httplib's
+    const char* path;  // a fixed path, or a folder and "*": any one name in it
     std::vector<const Parameter*> parameters;
     Needs needs;
     Handler handler;
@@ -271,7 +227,18 @@ bool read_value(const Parameter& parameter, const std::string& text, Values& val
 // What every row shares, checked before its handler and before anything
 // changes: nothing but its parameters, each once and within its limits, and
 // those the row needs.
-bool read_values(const Route& route, const httplib::Params& params, Values& values, std::string& why)
+using Params = std::vector<QueryParameter>;
+
+const QueryParameter* find_parameter(const Params& params, std::string_view name)
+{
+    for (const QueryParameter& given : params) {
+        if (given.name == name)
+            return &given;
+    }
+    return nullptr;
+}
+
+bool read_values(const Route& route, const Params& params, Values& values, std::string& why)
 {
     for (const auto& [name, value] : params) {
         bool known = false;
@@ -283,7 +250,7 @@ bool read_values(const Route& route, const httplib::Params& params, Values& valu
             why = "unknown parameter " + name;
             return false;
         }
-        if (params.count(name) > 1) {
+        if (std::count_if(params.begin(), params.end(), [&](const QueryParameter& p) { return p.name == name; }) > 1) {
             why = "parameter " + name + " given twice";
             return false;
         }
@@ -295,21 +262,21 @@ bool read_values(const Route& route, const httplib::Params& params, Values& valu
         return false;
     }
     for (const Parameter* parameter : route.parameters) {
-        const auto given = params.find(parameter->name);
-        if (given == params.end()) {
+        const QueryParameter* given = find_parameter(params, parameter->name);
+        if (given == nullptr) {
             if (route.needs != Needs::all)
                 continue;
             why = needed;
             return false;
         }
-        if (!read_value(*parameter, given->second, values)) {
+        if (!read_value(*parameter, given->value, values)) {
             why = route.needs == Needs::all ? needed : takes(*parameter);
             return false;
         }
     }
     for (const Parameter* parameter : route.optional) {
-        const auto given = params.find(parameter->name);
-        if (given != params.end() && !read_value(*parameter, given->second, values)) {
+        const QueryParameter* given = find_parameter(params, parameter->name);
+        if (given != nullptr && !read_value(*parameter, given->value, values)) {
             why = takes(*parameter);
             return false;
         }
@@ -318,31 +285,16 @@ bool read_values(const Route& route, const httplib::Params& params, Values& valu
 }
 
 // A POST's parameters: the query's, and a form body's if it has one. A POST
-// with no body at all (no length, not chunked, as `curl -X POST` sends it)
-// has only its query's; the body is read here, within the size limit, so
-// that the connection stays in step for the next request.
-bool post_parameters(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Params& params,
-                     int& status, std::string& why)
+// with no body at all (`curl -X POST URL`) has only its query's.
+bool post_parameters(const HttpRequest& request, Params& params, std::string& why)
 {
-    params = req.params;
-    if (!req.has_header("Content-Length") &&
-        req.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos)
+    params = request.query;
+    if (request.body.empty() || !request.content_type.starts_with("application/x-www-form-urlencoded"))
         return true;
-    std::string body;
-    const bool read = reader([&body](const char* data, std::size_t length) {
-        if (body.size() + length > max_body_bytes)
-            return false;
-        body.append(data, length);
+    if (read_query(request.body, params))
         return true;
-    });
-    if (!read) {
-        status = 413;
-        why = "request too large";
-        return false;
-    }
-    if (!body.empty() && req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
-        httplib::detail::parse_query_text(body, params);
-    return true;
+    why = "malformed escape in the form body";
+    return false;
 }
 
 const WebAsset* find_asset(const char* name)
@@ -354,97 +306,127 @@ const WebAsset* find_asset(const char* name)
     return nullptr;
 }
 
-void page(const Route& route, LivePanel&, const Values&, const httplib::Request&, httplib::Response& res)
+void page(const Route& route, LivePanel&, const Values&, const HttpRequest&, const Reply& reply)
 {
     const WebAsset* asset = find_asset(route.asset);
     if (asset == nullptr)
-        return refuse(res, 404, "no such page");
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::string(asset->body), asset->content_type);
+        return refuse(reply, 404, "no such page");
+    HttpAnswer answer = HttpAnswer::bytes(asset->content_type, std::make_shared<const std::string>(asset->body));
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    reply->answer(std::move(answer));
 }
 
-void frame(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+HttpAnswer frame_answer(const RenderResult& frame)
 {
-    std::vector<std::uint8_t> png;
-    std::string why;
-    if (!live.frame_png(static_cast<int>(values.number("scale", default_frame_scale)), png, why))
-        return refuse(res, 500, why);
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::string(png.begin(), png.end()), "image/png");
+    if (frame.bytes == nullptr)
+        return HttpAnswer::text(500, frame.error);
+    HttpAnswer answer = HttpAnswer::bytes("image/png", frame.bytes);
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    return answer;
 }
 
-void state(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+// Drawn off the lock, and shared with every other asker at the scale.
+void frame(const Route&, LivePanel& live, const Values& values, const HttpRequest&, const Reply& reply)
 {
-    send_json(res, live.state_json());
+    const int scale = static_cast<int>(values.number("scale", default_frame_scale));
+    const std::optional<RenderResult> now =
+        live.frame_png(scale, [reply](const RenderResult& frame) { reply->answer(frame_answer(frame)); });
+    if (now)
+        reply->answer(frame_answer(*now));
 }
 
-void mouse_map(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+void state(const Route&, LivePanel& live, const Values&, const HttpRequest&, const Reply& reply)
 {
-    send_json(res, live.map_json());
+    send_json(reply, live.state_json());
 }
 
-void sound(const Route&, LivePanel&, const Values&, const httplib::Request& req, httplib::Response& res)
+void mouse_map(const Route&, LivePanel& live, const Values&, const HttpRequest&, const Reply& reply)
 {
-    const std::vector<std::uint8_t> wav = click_wav(req.matches[1].str());
+    send_json(reply, live.map_json());
+}
+
+// The name after "/sound/", which path_stays_inside kept to the page's own characters.
+void sound(const Route& route, LivePanel&, const Values&, const HttpRequest& request, const Reply& reply)
+{
+    const std::string_view folder(route.path, std::string_view(route.path).size() - 1);
+    const std::vector<std::uint8_t> wav = click_wav(request.path.substr(folder.size()));
     if (wav.empty())
-        return refuse(res, 404, "no such sound");
-    res.set_header("Cache-Control", "max-age=3600");
-    res.set_content(std::string(wav.begin(), wav.end()), "audio/wav");
+        return refuse(reply, 404, "no such sound");
+    HttpAnswer answer = HttpAnswer::bytes("audio/wav", std::make_shared<const std::string>(wav.begin(), wav.end()));
+    answer.headers.emplace_back("Cache-Control", "max-age=3600");
+    reply->answer(std::move(answer));
 }
 
-PageId page_of(const Values& values)
+// Whose request it is: the open page whose token it gives, or with none, a
+// script (page 0). A token no open page has takes nothing.
+std::optional<PageId> page_of(LivePanel& live, const Values& values, const Reply& reply)
 {
-    return static_cast<PageId>(values.number("page", 0));
+    if (!values.has("page"))
+        return PageId{0};
+    const std::optional<PageId> page = live.page_of_token(values.text("page"));
+    if (!page)
+        refuse(reply, 403, "page takes the token of an open page's stream");
+    return page;
 }
 
-void press(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+void press(const Route&, LivePanel& live, const Values& values, const HttpRequest&, const Reply& reply)
 {
+    const std::optional<PageId> page = page_of(live, values, reply);
+    if (!page)
+        return;
     std::string why;
     const int x = static_cast<int>(values.number("x", 0)), y = static_cast<int>(values.number("y", 0));
-    if (!live.press(values.text("gauge"), x, y, why, page_of(values)))
-        return refuse(res, 400, why);
-    send_json(res, live.state_json());
+    if (!live.press(values.text("gauge"), x, y, why, *page))
+        return refuse(reply, 400, why);
+    send_json(reply, live.state_json());
 }
 
-void release(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+void release(const Route&, LivePanel& live, const Values& values, const HttpRequest&, const Reply& reply)
 {
-    live.release(page_of(values));
-    send_json(res, live.state_json());
+    const std::optional<PageId> page = page_of(live, values, reply);
+    if (!page)
+        return;
+    live.release(*page);
+    send_json(reply, live.state_json());
 }
 
 // The page renews its hold while the button is down: a short answer, since
 // it comes several times a second.
-void hold(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+void hold(const Route&, LivePanel& live, const Values& values, const HttpRequest&, const Reply& reply)
 {
-    send_json(res, live.renew(page_of(values)) ? "{\"held\": true}" : "{\"held\": false}");
+    const std::optional<PageId> page = page_of(live, values, reply);
+    if (!page)
+        return;
+    send_json(reply, live.renew(*page) ? "{\"held\": true}" : "{\"held\": false}");
 }
 
-// Server-Sent Events to one page: a hello with its page number, then an
-// update whenever a cycle changed what it shows, and a heartbeat otherwise.
-// The stream keeps its worker thread while the page is open; when it ends,
-// however it ends, the page's hold ends with it.
-void events(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+// Server-Sent Events to one page: a hello with its page number and token,
+// then an update whenever a cycle changed what it shows, and a heartbeat
+// otherwise. When it ends, however it ends, the page's hold ends with it.
+void events(const Route&, LivePanel& live, const Values& values, const HttpRequest&, const Reply& reply)
 {
     const int scale = static_cast<int>(values.number("scale", default_frame_scale));
     const PageId page = live.open_page(scale);
     if (page == 0)
-        return refuse(res, 503, "too many pages open (at most " + std::to_string(max_pages) + ")");
+        return refuse(reply, 503, "too many pages open (at most " + std::to_string(max_pages) + ")");
     auto view = std::make_shared<PageView>();
     view->page = page;
     view->scale = scale;
-    res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [&live, view](std::size_t, httplib::DataSink& sink) {
-            std::string message;
-            if (!live.next_push(*view, message))
-                return false;
-            return sink.write(message.data(), message.size());
-        },
-        [&live, page](bool) { live.close_page(page); });
+    reply->stream({[&live, view](std::string& out) {
+                       switch (live.take_push(*view, out)) {
+                       case Push::message:
+                           return StreamStep::message;
+                       case Push::nothing:
+                           return StreamStep::nothing;
+                       case Push::ended:
+                           break;
+                       }
+                       return StreamStep::ended;
+                   },
+                   [&live, page] { live.close_page(page); }});
 }
 
-void control(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+void control(const Route&, LivePanel& live, const Values& values, const HttpRequest&, const Reply& reply)
 {
     if (values.has("power"))
         live.set_avionics_power(values.text("power") == "on");
@@ -456,21 +438,21 @@ void control(const Route&, LivePanel& live, const Values& values, const httplib:
         live.set_distance(values.number("distance", 0));
     if (values.has("clock"))
         live.set_paused(values.text("clock") == "pause");
-    send_json(res, live.state_json());
+    send_json(reply, live.state_json());
 }
 
-void step(const Route&, LivePanel& live, const Values& values, const httplib::Request&, httplib::Response& res)
+void step(const Route&, LivePanel& live, const Values& values, const HttpRequest&, const Reply& reply)
 {
     live.step(static_cast<int>(values.number("count", 1)));
-    send_json(res, live.state_json());
+    send_json(reply, live.state_json());
 }
 
-void reset(const Route&, LivePanel& live, const Values&, const httplib::Request&, httplib::Response& res)
+void reset(const Route&, LivePanel& live, const Values&, const HttpRequest&, const Reply& reply)
 {
     std::string why;
     if (!live.reset(why))
-        return refuse(res, 500, why);
-    send_json(res, live.state_json());
+        return refuse(reply, 500, why);
+    send_json(reply, live.state_json());
 }
 
 const std::vector<const Parameter*> no_parameters;
@@ -484,10 +466,11 @@ const std::vector<const Parameter*> control_parameters = {&power_parameter, &oat
                                                           &distance_parameter, &clock_parameter};
 const std::vector<const Parameter*> step_parameters = {&steps_parameter};
 
-constexpr const char* sound_path = R"(/sound/([A-Za-z0-9]{1,16}\.(wav|WAV)))";
+constexpr const char* sound_path = "/sound/*";
 
 // Every request the server answers; anything else is a 404 or a 405. The
-// page's scale is read by the page itself from its own address.
+// page's scale is read by the page itself from its own address. A GET row
+// answers HEAD too.
 // clang-format off
 const Route routes[] = {
     // method        path            parameters          needs                handler    name       asset
@@ -504,58 +487,75 @@ const Route routes[] = {
     {Method::get,  sound_path,      no_parameters,      Needs::any,          sound},
     {Method::post, "/press",        press_parameters,   Needs::all,          press,     "press",   "", release_parameters},
     {Method::post, "/release",      release_parameters, Needs::any,          release},
-    {Method::post, "/hold",         release_parameters, Needs::all,          hold,      "hold"},
+    {Method::post, "/hold",         release_parameters, Needs::any,          hold},
     {Method::post, "/control",      control_parameters, Needs::one_at_least, control,   "control"},
     {Method::post, "/step",         step_parameters,    Needs::any,          step},
     {Method::post, "/reset",        no_parameters,      Needs::any,          reset},
 };
 // clang-format on
 
-void add_routes(httplib::Server& server, LivePanel& live)
+const char* method_name(Method method)
 {
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (!path_stays_inside(req.path)) {
-            refuse(res, 400, "path leaves the served files");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.body.size() > max_body_bytes) {
-            refuse(res, 413, "request too large");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            res.set_content(std::string(status_message(res.status)) + "\n", "text/plain; charset=utf-8");
-    });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        refuse(res, 500, "internal error");
-    });
-    for (const Route& route : routes) {
-        auto answer = [&route, &live](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::Params& params) {
-            Values values;
-            std::string why;
-            if (!read_values(route, params, values, why))
-                return refuse(res, 400, why);
-            route.handler(route, live, values, req, res);
-        };
-        if (route.method == Method::get) {
-            server.Get(route.path,
-                       [answer](const httplib::Request& req, httplib::Response& res) { answer(req, res, req.params); });
-        } else {
-            server.Post(route.path, [answer](const httplib::Request& req, httplib::Response& res,
-                                             const httplib::ContentReader& reader) {
-                httplib::Params params;
-                int status = 400;
-                std::string why;
-                if (!post_parameters(req, reader, params, status, why))
-                    return refuse(res, status, why);
-                answer(req, res, params);
-            });
-        }
-    }
+    return method == Method::get ? "GET" : "POST";
 }
+
+// Whether `path` is the row's: its fixed path, or a name in its folder.
+bool path_matches(const Route& route, std::string_view path)
+{
+    const std::string_view pattern(route.path);
+    if (!pattern.ends_with("/*"))
+        return path == pattern;
+    const std::string_view folder = pattern.substr(0, pattern.size() - 1);
+    return path.size() > folder.size() && path.starts_with(folder) && path.find('/', folder.size()) == path.npos;
+}
+
+class Routes : public HttpRoutes {
+public:
+    explicit Routes(LivePanel& live) : live_(live) {}
+
+    RouteFound find(std::string_view method, std::string_view path) const override
+    {
+        if (!path_stays_inside(std::string(path)))
+            return {400, "path leaves the served files", ""};
+        std::string allow;
+        for (const Route& route : routes) {
+            if (!path_matches(route, path))
+                continue;
+            if (method == method_name(route.method))
+                return {};
+            if (allow.find(method_name(route.method)) == std::string::npos)
+                allow += std::string(allow.empty() ? "" : ", ") + method_name(route.method) +
+                         (route.method == Method::get ? ", HEAD" : "");
+        }
+        if (allow.empty())
+            return {404, "no such page", ""};
+        return {405, std::string(path) + " takes " + allow, allow};
+    }
+
+    void handle(const HttpRequest& request, std::shared_ptr<HttpReply> reply) override
+    {
+        const std::string_view method =
+            request.method == "HEAD" ? std::string_view("GET") : std::string_view(request.method);
+        for (const Route& route : routes) {
+            if (!path_matches(route, request.path) || method != method_name(route.method))
+                continue;
+            Params params;
+            std::string why;
+            if (route.method == Method::post && !post_parameters(request, params, why))
+                return refuse(reply, 400, why);
+            if (route.method == Method::get)
+                params = request.query;
+            Values values;
+            if (!read_values(route, params, values, why))
+                return refuse(reply, 400, why);
+            return route.handler(route, live_, values, request, reply);
+        }
+        refuse(reply, 404, "no such page");
+    }
+
+private:
+    LivePanel& live_;
+};
 
 }  // namespace
 
@@ -610,27 +610,6 @@ private:
     std::thread thread_;  // last: it runs as soon as it is made
 };
 
-// Binds the address and port and listens with the system's largest backlog;
-// the port bound (the one asked for, or any free one for 0), or -1.
-int listen_on(httplib::Server& server, const ServeOptions& options)
-{
-    // cpp-httplib listens with a backlog of 5. A burst of connections (a page
-    // opening, several tabs) overflows it, and the kernel drops the connections
-    // that do not fit; their clients retry only after 1, 2, 4 s. The socket
-    // options hook is handed the listening socket, and a second listen() on
-    // it, once bound, raises the backlog.
-    int listening_socket = -1;
-    server.set_socket_options([&listening_socket](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listening_socket = sock;
-    });
-    const int port = options.port == 0 ? server.bind_to_any_port(options.address)
-                                       : (server.bind_to_port(options.address, options.port) ? options.port : -1);
-    if (port <= 0 || listening_socket < 0 || ::listen(listening_socket, SOMAXCONN) != 0)
-        return -1;
-    return port;
-}
-
 }  // namespace
 
 int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
@@ -641,24 +620,10 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
         err << "vindrel-host: " << error << "\n";
         return 1;
     }
-    // Every thread started from here on inherits the blocked signals.
-    StopSignals signals;
-    httplib::Server server;
-    // Without it a second request on a kept-alive connection waits out the
-    // peer's delayed acknowledgement, some 40 ms, behind our small writes.
-    server.set_tcp_nodelay(true);
-    // Each open page's event stream keeps a worker; the rest answer presses,
-    // controls and pictures, and kept-alive connections that hold a worker
-    // until their timeout.
-    server.new_task_queue = [] { return new httplib::ThreadPool(max_pages + request_workers); };
-    server.set_payload_max_length(max_body_bytes);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(5);
-    add_routes(server, *live);
-    const int port = listen_on(server, options);
-    if (port < 0) {
-        err << "vindrel-host: cannot listen on " << options.address << ":" << options.port << "\n";
+    Routes routes(*live);
+    const auto server = HttpServer::listen(options.address, options.port, routes, error);
+    if (server == nullptr) {
+        err << "vindrel-host: " << error << "\n";
         return 1;
     }
     const bool ipv6 = options.address.find(':') != std::string::npos;
@@ -666,28 +631,20 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err)
         out << "vindrel-host: the windows of " << options.panel_file << ", read again whenever it or its bitmaps change"
             << std::endl;
     out << "vindrel-host: serving the radio stack at http://" << (ipv6 ? "[" : "") << options.address
-        << (ipv6 ? "]" : "") << ":" << port << "/" << std::endl;
+        << (ipv6 ? "]" : "") << ":" << server->port() << "/" << std::endl;
 
+    live->on_publish([&server] { server->wake_streams(); });
+    // The cycle and the panel file's watch each on a thread of their own:
+    // reading a file, however slow, never holds up a cycle.
     Ticker cycler(cycle_period, [&] { live->cycle(); });
     Ticker watcher(panel_file_watch_period, [&] { live->watch_panel_file(); });
-    std::atomic<bool> signalled{false};
-    std::thread stopper([&] {
-        int received = 0;
-        sigwait(&signals.set(), &received);
-        signalled = true;
-        live->close();  // the event streams end, so their workers can be joined
-        server.stop();
-    });
-    const bool served = server.listen_after_bind();
+    server->run();
+    live->on_publish(nullptr);
     live->close();
     cycler.stop();
     watcher.stop();
-    // When the server ended by itself the stopper is still waiting: wake it.
-    if (!signalled)
-        pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
     out << "vindrel-host: stopped" << std::endl;
-    return served || signalled ? 0 : 1;
+    return 0;
 }
 
 }  // namespace vindrel::host

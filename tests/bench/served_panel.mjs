@@ -19,6 +19,8 @@ if (beforeAt > 0) hosts.unshift(["before", args[beforeAt + 1]]);
 const cycleMs = 1000 / 18;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ticksPerSecond = 100; // USER_HZ of /proc/PID/stat
+// What it measures now, on standard error, so a minute's run never looks stalled.
+const note = (text) => console.error(`served panel: ${text}`);
 
 function cpuTicks(pid) {
   const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
@@ -84,6 +86,7 @@ async function measure(host) {
   const port = Number(new URL(base).port);
   const result = {};
   await sleep(1000);
+  note("the server's CPU with no page (6 s)");
   result.cpuNoPage = await cpuShare(pid, 6000);
 
   const { proxy, counter, port: proxyPort } = await countingProxy(port);
@@ -94,6 +97,7 @@ async function measure(host) {
     const el = document.getElementById("frame");
     return el && (el.naturalWidth || el.width) > 300;
   }, null, { timeout: 20000 });
+  note("one idle page: its bytes and the server's CPU (8 s)");
   await sleep(2000);
   const bytes0 = counter.bytes, t0 = Date.now();
   result.cpuOnePage = await cpuShare(pid, 6000);
@@ -120,6 +124,7 @@ async function measure(host) {
   await page.mouse.move(knob.x, knob.y);
 
   // Click to visible, in cycles from the press to the first frame showing it.
+  note("ten clicks, press to picture (about 6 s)");
   const latencies = [];
   for (let i = 0; i < 10; i++) {
     const before = await page.evaluate(() => window.benchLog.changes.length);
@@ -141,6 +146,7 @@ async function measure(host) {
   // hold; then the steps the host took after the release it answered (its
   // answer carries the frequency as the release left it), and the picture's
   // changes after the pointer came up (a step already on its way counts there).
+  note("three holds of 4 s: frames while held, steps after the release (about 20 s)");
   const ratios = [], steps = [], after = [];
   const channel = (f) => Math.round((Number(f.split(".")[1]) * 10) / 25 + 0.4) % 40;
   for (let hold = 0; hold < 3; hold++) {
@@ -177,12 +183,15 @@ async function measure(host) {
   probe.abort();
   result.many = [];
   for (const pages of [1, 5, 10]) {
+    note(`${pages} page(s) with a knob held (about 8 s)`);
     const clients = [];
     let running = true;
     for (let i = 0; i < pages; i++) clients.push(pushes ? eventClient(port) : frameClient(base, () => running));
     await sleep(1500);
     await postTo(base + "press?gauge=NavCom1&x=110&y=56");
-    const renew = setInterval(() => postTo(base + "hold?page=0"), 150);
+    // A script's hold: renewed with no page on hosts whose pages claim holds
+    // with tokens, as page 0 on the hosts before them (each refuses the other form).
+    const renew = setInterval(() => Promise.all([postTo(base + "hold"), postTo(base + "hold?page=0")]), 150);
     await sleep(1500);
     const received0 = clients.map((c) => c.frames);
     const c0 = (await getJson(base + "state")).cycle;
@@ -190,7 +199,6 @@ async function measure(host) {
     const c1 = (await getJson(base + "state")).cycle;
     const received = clients.map((c, i) => (c.frames - received0[i]) / (c1 - c0));
     clearInterval(renew);
-    await postTo(base + "release?page=0");
     await postTo(base + "release");
     running = false;
     for (const c of clients) c.stop();

@@ -1,8 +1,9 @@
 // The live panel as a home-cockpit user meets it, in Debian's chromium:
 // holds that end however the page goes, no step after a release, every step
 // shown, two tabs that agree, rejected values put back, wheel and keyboard,
-// the scale and a narrow window, the cover while the host is away and the
-// recovery after it restarts, and the model's power loss. Time is counted in
+// the scale and a narrow window, the cover while the host is away (its
+// countdown, Retry now, the controls disabled) and the recovery after it
+// restarts, and the model's power loss. Time is counted in
 // the host's cycles, read from its own state.
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -245,12 +246,12 @@ test("the wheel and the keyboard turn a knob; every control has its words", asyn
   assert.equal(await swap.evaluate((e) => e.classList.contains("pressed")), false);
   await untilServer("swapped", (s) => s.radios.com1.standby === active);
   const words = await page.evaluate(() =>
-    [...document.querySelectorAll("#mouse .rect")].map((b) => [b.title, b.getAttribute("aria-label"), b.tabIndex]));
+    [...document.querySelectorAll("#mouse .rect")].map((b) => [b.title, b.getAttribute("aria-label")]));
   assert.equal(words.length, p.map.rects.length, "a button for every rectangle");
-  for (const [title, label, tab] of words) {
-    assert.ok(title.length > 5 && title === label && tab >= 0, `${title} / ${label} / ${tab}`);
+  for (const [title, label] of words) {
+    assert.ok(title.length > 5 && title === label, `${title} / ${label}`);
   }
-  assert.equal(words.find(([t]) => t === "COM1 standby: whole MHz up").length, 3);
+  assert.ok(words.some(([t]) => t === "COM1 standby: whole MHz up"));
   await page.close();
 });
 
@@ -326,26 +327,66 @@ test("an avionics power loss disengages the autopilot", async () => {
   await page.close();
 });
 
+// The side controls, disabled while the host is away.
+const sideControls = ["power", "oat", "speed", "distance", "distance-set", "clock", "step", "reset"];
+const disabledControls = (page) =>
+  page.evaluate((ids) => ids.filter((id) => document.getElementById(id).matches(":disabled")), sideControls);
+
 // Last: it stops the server and starts another run on the same port.
-test("the host gone: a cover and retries with back-off; back: the page recovers and clicks sound", async () => {
+test("the host gone: a cover counting down its retries, controls disabled, Retry now; back: the page recovers", async () => {
   const page = await openPage();
   const port = Number(new URL(server.url).port);
   const firstInstance = await page.evaluate(() => window.vindrel.instance);
+  assert.deepEqual(await disabledControls(page), [], "every control works while connected");
+  // Every text the cover shows, in order.
+  await page.evaluate(() => {
+    window.coverTexts = [];
+    const text = document.getElementById("cover-text");
+    new MutationObserver(() => window.coverTexts.push(text.textContent))
+      .observe(text, { childList: true, characterData: true, subtree: true });
+  });
   assert.equal(await server.stop(), 0);
   server = null;
   await until(page, "the cover up", () =>
     !document.getElementById("cover").hidden && document.getElementById("cover-text").textContent.includes("Disconnected"));
+  assert.deepEqual(await disabledControls(page), sideControls, "every side control disabled while away");
+  assert.equal(await page.locator("#mouse").evaluate((e) => e.inert), true, "the stack's buttons out of reach");
   // Clicks on a dead host raise nothing and say nothing new under the cover.
   await clickRect(page, "Audio", 3);
-  await sleep(3000);
-  const attempts = await page.evaluate(() => window.vindrel.attempts);
-  assert.ok(attempts >= 2 && attempts <= 6, `${attempts} attempts in 3 s, backing off`);
+
+  // Waits of 0.25, 0.5, 1, 2 and 4 s, each counted down in whole seconds.
+  await until(page, "attempt 6 counting down", () => /Retrying in [5-8] s \(attempt 6\)/.test(
+    document.getElementById("cover-text").textContent));
+  const counted = (texts, attempt) => texts.filter((t) => t.includes(`(attempt ${attempt})`))
+    .map((t) => (t.match(/Retrying in (\d+) s/) || [])[1]).filter(Boolean).map(Number)
+    .filter((n, i, all) => n !== all[i - 1]);
+  let texts = await page.evaluate(() => window.coverTexts);
+  assert.deepEqual([4, 5].map((a) => counted(texts, a)), [[2, 1], [4, 3, 2, 1]],
+    `the countdowns of the 2 s and 4 s waits: ${texts.join(" | ")}`);
+  assert.equal(await page.locator("#status").textContent(), "", "nothing said outside the cover");
   await page.screenshot({ path: path.join(outputDir, "live-disconnected.png") });
 
+  // Retry now, the host still away: a try at once, and the waits go on at 8 s.
+  await page.locator("#retry-now").click();
+  await until(page, "attempt 7", () => window.vindrel.attempts === 7);
+  texts = await page.evaluate(() => window.coverTexts);
+  const sixth = counted(texts, 6);
+  assert.ok(sixth[0] === 8 && sixth[sixth.length - 1] >= 4, `attempt 6 cut short by the button: ${sixth}`);
+  await until(page, "attempt 7 waits 8 s", () => /Retrying in 8 s \(attempt 7\)/.test(
+    document.getElementById("cover-text").textContent));
+
+  // Back: Retry now reconnects at once, not when the 8 s are up.
   server = await startServer(host, port);
+  const clicked = (await serverState()).cycle;
+  const left = Number((await page.locator("#cover-text").textContent()).match(/Retrying in (\d+) s/)[1]);
+  await page.locator("#retry-now").click();
   await until(page, "reconnected", (first) =>
     document.getElementById("cover").hidden && window.vindrel.connected && window.vindrel.instance !== first &&
     window.vindrel.restarts === 1 && window.vindrel.state && window.vindrel.state.loads === 1, firstInstance);
+  const took = (await serverState()).cycle - clicked;
+  const perSecond = await page.evaluate(() => window.vindrel.map.ticks_per_second);
+  assert.ok(took < (left - 1) * perSecond, `back ${took} cycles after Retry now, with ${left} s still to wait`);
+  assert.deepEqual(await disabledControls(page), [], "the controls work again");
   assert.equal(await page.locator("#status").textContent(), "", "no stale error left");
   const heard = await page.evaluate(() => window.vindrel.played.length);
   await clickRect(page, "Audio", 3); // NAV1

@@ -70,8 +70,8 @@ const good = [
   ["the icon", () => get("/favicon.ico"), 200],
   ["a bodiless step", () => bodiless("/step?count=5"), 200],
   ["a bodiless release", () => bodiless("/release"), 200],
+  ["a script's hold renewed (no page)", () => post("/hold"), 200],
   ["a step with its count in a form body", () => form("/step", "count=2"), 200],
-  ["a hold renewed by a page", () => post("/hold?page=1"), 200],
 ];
 
 // Each bad row says why it is bad.
@@ -101,13 +101,150 @@ const bad = [
   ["a form body with an unknown parameter", () => form("/step", "file=/etc/passwd"), "no such parameter"],
   ["the page at a scale too large", () => get("/?scale=9"), "scale out of range"],
   ["the page with an unknown parameter", () => get("/?file=x"), "no such parameter"],
-  ["a hold with no page", () => post("/hold"), "hold takes page"],
+  ["a hold by a page number, not its token", () => post("/hold?page=1"), "only a token claims a page"],
+  ["a press by a token never issued", () => post("/press?gauge=NavCom1&x=25&y=82&page=0123456789abcdef"), "not a page's token"],
+  ["a release by a token never issued", () => post("/release?page=guess"), "not a page's token"],
   ["events at a scale too large", () => get("/events?scale=4"), "scale out of range"],
   ["a body too large", () => post("/press?gauge=NavCom1&x=1&y=1", "x".repeat(100000)), "body limit"],
   ["a path too long", () => get("/" + "a".repeat(20000)), "URI limit"],
   ["a header too long", () => raw(`GET /state HTTP/1.1\r\nHost: x\r\nX-Long: ${"b".repeat(20000)}\r\nConnection: close\r\n\r\n`), "header limit"],
   ["a request line with no version", () => raw("GET /state\r\n\r\n"), "HTTP/0.9 style"],
 ];
+
+// A request the routes cannot take is answered from its head alone, at
+// once, whatever its body would have been; a known path asked with another
+// method names the methods it takes.
+const methods = [
+  // name, request, status, Allow
+  ["a bodiless POST to an unknown path", "POST /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n", 404, null],
+  ["a POST with a body to an unknown path", "POST /nothing-here HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", 404, null],
+  ["a GET of an action", "GET /press?gauge=NavCom1&x=1&y=1 HTTP/1.1\r\nHost: x\r\n\r\n", 405, "POST"],
+  ["a bodiless POST to a page", "POST /state HTTP/1.1\r\nHost: x\r\n\r\n", 405, "GET, HEAD"],
+  ["a DELETE of the frame", "DELETE /frame.png HTTP/1.1\r\nHost: x\r\n\r\n", 405, "GET, HEAD"],
+  ["headers past the total limit", `GET /state HTTP/1.1\r\nHost: x\r\n${"X-Many: yes\r\n".repeat(2000)}\r\n`, 431, null],
+  ["a request line past the limit", `GET /${"p".repeat(20000)} HTTP/1.1\r\nHost: x\r\n\r\n`, 414, null],
+];
+
+for (const [name, request, status, allow] of methods) {
+  test(`answers ${name} with ${status} at once`, async () => {
+    const started = performance.now();
+    const answer = await rawHead(request);
+    const ms = performance.now() - started;
+    assert.equal(answer.status, status, answer.text.slice(0, 200));
+    assert.ok(ms < 1000, `answered in ${ms.toFixed(0)} ms`);
+    const allowed = answer.text.match(/\r\nAllow: ([^\r]*)\r\n/i);
+    assert.equal(allowed ? allowed[1] : null, allow);
+  });
+}
+
+// Sends a request and reads its answer's head and body, leaving the
+// connection open as a browser would: the text so far once the body is in.
+function rawHead(bytes, timeoutMs = 3000) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1");
+    let text = "";
+    const timer = setTimeout(() => {
+      socket.destroy();
+      reject(new Error("no answer within " + timeoutMs + " ms: " + text.slice(0, 200)));
+    }, timeoutMs);
+    const done = () => {
+      clearTimeout(timer);
+      socket.destroy();
+      const status = text.match(/^HTTP\/1\.[01] (\d{3})/);
+      resolve({ status: status ? Number(status[1]) : 0, text });
+    };
+    socket.on("data", (chunk) => {
+      text += chunk.toString("latin1");
+      const end = text.indexOf("\r\n\r\n");
+      const length = text.match(/\r\ncontent-length: *(\d+)/i);
+      if (end >= 0 && length && text.length >= end + 4 + Number(length[1])) done();
+    });
+    socket.on("error", () => {});
+    socket.on("close", done);
+    socket.write(bytes);
+  });
+}
+
+// curl asks before it sends a larger body: the server says go on, then answers.
+test("a body announced with Expect: 100-continue is asked for, then answered", async () => {
+  const body = "count=2";
+  const answer = await rawHead("POST /step HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n" +
+    `Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ${body.length}\r\n\r\n${body}`);
+  assert.match(answer.text, /^HTTP\/1\.1 100 Continue\r\n\r\nHTTP\/1\.1 200 /, answer.text.slice(0, 200));
+});
+
+test("a HEAD is its GET's head, without the body", async () => {
+  const get = await rawHead("GET /app.js HTTP/1.1\r\nHost: x\r\n\r\n");
+  const head = await rawHead("HEAD /app.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  assert.equal(head.status, 200);
+  const length = (answer) => answer.text.match(/\r\ncontent-length: *(\d+)/i)[1];
+  assert.equal(length(head), length(get), "the same length as the GET's");
+  assert.equal(head.text.split("\r\n\r\n")[1], "", "and no body");
+});
+
+// The rest of a refused body is never read as requests of their own: the
+// connection closes after the refusal.
+test("a chunked body past the limit is refused and its connection closed", async () => {
+  const chunk = "x".repeat(3000);
+  const smuggled = "GET /state HTTP/1.1\r\nHost: x\r\n\r\n";
+  const body = [chunk, chunk, smuggled].map((c) => c.length.toString(16) + "\r\n" + c + "\r\n").join("") + "0\r\n\r\n";
+  const answer = await new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    let text = "";
+    socket.on("data", (c) => (text += c.toString("latin1")));
+    socket.on("error", () => {});
+    socket.on("close", () => resolve({ text, closed: true }));
+    setTimeout(() => resolve({ text, closed: false }), 3000);
+    socket.write("POST /step HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + body + smuggled);
+  });
+  assert.match(answer.text, /^HTTP\/1\.1 413 /);
+  assert.equal(answer.text.match(/HTTP\/1\.1 \d{3}/g).length, 1, "one answer, no more: " + answer.text.slice(0, 300));
+  assert.ok(answer.closed, "and the connection closed");
+});
+
+// A page's holds are claimed with the token its stream was told; its number
+// is public (the state shows it) and claims nothing.
+test("a hold belongs to the page whose token pressed it", async () => {
+  const owner = await openStream(), other = await openStream();
+  try {
+    const hello = (stream) => JSON.parse(stream.text.match(/event: hello\ndata: (\{[^\n]*\})/)[1]);
+    const mine = hello(owner), theirs = hello(other);
+    assert.match(mine.token, /^[0-9a-f]{32}$/, "a token of 128 bits");
+    assert.notEqual(mine.token, theirs.token);
+    // COM1's standby knob, channel up: a repeating rectangle.
+    const pressed = await post(`/press?gauge=NavCom1&x=110&y=56&page=${mine.token}`);
+    assert.equal(pressed.status, 200, pressed.body);
+    const holds = () => get("/state").then((a) => JSON.parse(a.body).holds);
+    assert.deepEqual((await holds()).map((h) => h.page), [mine.page], "held by the owner's page number");
+    assert.ok(!(await get("/state")).body.includes(mine.token), "the state never shows a token");
+    assert.deepEqual(JSON.parse((await post(`/hold?page=${theirs.token}`)).body), { held: false }, "another page renews nothing");
+    assert.equal((await post(`/release?page=${theirs.token}`)).status, 200);
+    assert.equal((await holds()).length, 1, "nor releases it");
+    assert.equal((await post(`/hold?page=1`)).status, 403, "a page number claims nothing");
+    assert.deepEqual(JSON.parse((await post(`/hold?page=${mine.token}`)).body), { held: true }, "the owner renews it");
+    assert.equal((await post(`/release?page=${mine.token}`)).status, 200);
+    assert.deepEqual(await holds(), [], "and releases it");
+  } finally {
+    owner.close();
+    other.close();
+  }
+});
+
+// A second server on a port that one listens on is refused, with words that
+// say so and a failing exit status, and the first goes on serving.
+test("a busy port is refused, never shared", async () => {
+  let failure = null;
+  try {
+    const second = await startServer(host, port);
+    await second.stop();
+  } catch (error) {
+    failure = error.message;
+  }
+  assert.ok(failure !== null, "the second server did not start");
+  assert.match(failure, /server exited with 1/);
+  assert.match(failure, new RegExp(`cannot listen on 127\\.0\\.0\\.1 port ${port}: the port is in use`));
+  assert.equal((await get("/state")).status, 200, "the first still serves");
+});
 
 // What a bodiless POST does is what the same POST does with an empty body:
 // five steps of the paused clock, its answer the state after them.

@@ -104,9 +104,9 @@ struct Harness {
         if (!bad.empty())
             fail(step, "flag outside 0 and 1: " + bad);
         const ContractBreaches& b = panel->breaches();
-        for (const BreachKind& kind : breach_kinds) {
-            if (b.*kind.count != 0)
-                fail(step, kind.description);
+        for (std::size_t slot = 0; slot < breach_slots; ++slot) {
+            if (b.counts[slot] != 0)
+                fail(step, breach_message(slot));
         }
         for (const TraceEntry& entry : panel->take_trace()) {
             if (const auto* event = std::get_if<EventSent>(&entry)) {

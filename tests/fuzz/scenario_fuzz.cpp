@@ -10,7 +10,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "common/flags.h"
+#include "gauges/gauges.h"
 #include "host/run/scenario.h"
 #include "module/exports.h"
 #include "tests/fuzz/fuzz_checks.h"
@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (*flag != 0 && *flag != 1)
             fail("a flag holds " + std::to_string(*flag));
     }
-    for (const BreachKind& kind : breach_kinds) {
-        if (runner.panel().breaches().*kind.count != 0)
-            fail(std::string("the host's contract was broken: ") + kind.description);
+    for (std::size_t slot = 0; slot < breach_slots; ++slot) {
+        if (runner.panel().breaches().counts[slot] != 0)
+            fail("the host's contract was broken: " + breach_message(slot));
     }
     // Every trace line is a complete JSON object.
     std::istringstream lines(trace.str());

@@ -379,10 +379,10 @@ TEST(Toggle, MakesZeroOneAndAnythingElseZero)
 constexpr std::uint32_t test_event = 0x12345;
 
 // The handler shapes called directly, not through a click: the host counts
-// their events as sent outside a mouse handler, so that counter is excused.
+// their events and sounds as sent outside any call of its own, so that place is excused.
 class HandlerShapes : public ModuleTest {
 protected:
-    HandlerShapes() { excused_ = &host::ContractBreaches::events_outside_handlers; }
+    HandlerShapes() { excused_place_ = host::ModulePlace::no_call; }
 };
 
 TEST_F(HandlerShapes, GuardedEventSendsOnlyWhileTheFlagIsExactlyOne)

@@ -225,7 +225,7 @@ TEST_F(ModuleTest, EachRectangleSendsItsEventsWithTheUnitOffAndOn)
             *map.on = 0;
         }
     }
-    EXPECT_EQ(panel_.breaches().events_outside_handlers, 0);
+    EXPECT_EQ(panel_.breaches().of(host::BreachKind::service_out_of_place), 0);
 }
 
 // The painted-only buttons have no rectangle: clicks there do nothing.

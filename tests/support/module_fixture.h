@@ -7,17 +7,29 @@
 
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "common/flags.h"
 #include "common/module_vars.h"
+#include "gauges/gauges.h"
 #include "host/panel/panel.h"
 #include "host/run/trace_json.h"
 #include "module/exports.h"
 
 namespace vindrel::test {
+
+// The tokens of the gauges' own records, numbered here as the simulator numbers
+// them rather than taken from the gauge files, so a record bound to another
+// token fails the tests that set these.
+inline constexpr std::uint32_t ap_master_token = 103;
+inline constexpr std::uint32_t adf_freq_ext_token = 18;
+inline constexpr std::uint32_t dme_speed_token = 373;
+inline constexpr std::uint32_t dme_time_token = 374;
+inline constexpr std::uint32_t nav1_act_token = 49;
+inline constexpr std::uint32_t nav2_act_token = 58;
+inline constexpr std::uint32_t tick_token = 1;
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -52,15 +64,18 @@ protected:
     // past its buffer, no result other than 0, no service out of place.
     void TearDown() override
     {
-        for (const host::BreachKind& kind : host::breach_kinds) {
-            if (kind.count != excused_) {
-                EXPECT_EQ(panel_.breaches().*kind.count, 0) << kind.description;
+        for (std::size_t slot = 0; slot < host::breach_slots; ++slot) {
+            const host::BreachSite site = host::breach_site(slot);
+            const bool excused =
+                excused_place_ && site.kind == host::BreachKind::service_out_of_place && site.place == *excused_place_;
+            if (!excused) {
+                EXPECT_EQ(panel_.breaches().counts[slot], 0) << host::breach_message(slot);
             }
         }
     }
 
-    // The one counter a test may excuse, saying why.
-    int host::ContractBreaches::*excused_ = nullptr;
+    // The one place whose service calls a test may excuse, saying why.
+    std::optional<host::ModulePlace> excused_place_;
 
     host::GaugeInstance& gauge(const std::string& name)
     {

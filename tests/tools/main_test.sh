@@ -21,7 +21,7 @@ for run in 1 2; do
   start_serving "$log" env VINDREL_PORT=0 tools/main.sh
   bound=$first_run_seconds
   [ $run -eq 2 ] && bound=$second_run_seconds
-  wait_serving "$log" "$bound" || break
+  wait_serving "$log" "$bound" "main_test: run $run" || break
   echo "main_test: run $run serving at $server_url"
   if [ $run -eq 2 ]; then
     # Ninja's lines name every step it runs; the glob check is the only one allowed.

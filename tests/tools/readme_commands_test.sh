@@ -50,6 +50,8 @@ rows=(
   "png|build/linux/vindrel-host render --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --scenario docs/panel-window.scn --scale 2 --out build/panel-window.png"
   "png|build/linux/vindrel-host render --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --window 1 --out build/radio-stack.png"
   "run|build/linux/vindrel-host run tests/scenarios/panel_instances.scn"
+  "run|tools/wine-host.sh build/win32 check docs/panel.cfg.sample"
+  "png|tools/wine-host.sh build/win32 render --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --scenario docs/panel-window.scn --scale 2 --out build/panel-window-wine.png"
   "serve|build/linux/vindrel-host serve --panel tests/host/panel_cfg/fixtures/two_windows/panel.cfg --port 0"
   "serve|build/linux/vindrel-host serve"
   "serve|build/linux/vindrel-host serve --port 0"
@@ -69,6 +71,8 @@ while IFS= read -r command; do
 done <"$work/table"
 
 artwork_digest() { cat resources/bitmaps.rc resources/bitmaps/* | sha256sum; }
+# A line of tools/test-all.sh, however far indented.
+in_test_all() { sed 's/^[[:space:]]*//' tools/test-all.sh | grep -qxF -- "$1"; }
 
 for row in "${rows[@]}"; do
   kind=${row%%|*} command=${row#*|}
@@ -79,10 +83,10 @@ for row in "${rows[@]}"; do
       grep -qx 'exec tools/test-all.sh' .ci/run || fail ".ci/run does not run it"
       continue ;;
     main)
-      grep -qx 'tests/tools/main_test.sh' tools/test-all.sh || fail "tools/test-all.sh does not run tests/tools/main_test.sh"
+      in_test_all tests/tools/main_test.sh || fail "tools/test-all.sh does not run tests/tools/main_test.sh"
       continue ;;
     stage)
-      grep -qxF -- "$command" tools/test-all.sh || fail "tools/test-all.sh does not run it as written"
+      in_test_all "$command" || fail "tools/test-all.sh does not run it as written"
       continue ;;
     ctest:*)
       test_name=${kind#ctest:}
@@ -92,7 +96,7 @@ for row in "${rows[@]}"; do
     serve)
       echo "readme: $command"
       start_serving "$work/serve.log" bash -c "exec $command"
-      if wait_serving "$work/serve.log" 60; then
+      if wait_serving "$work/serve.log" 60 "readme: $command"; then
         check_page
         stop_serving "$work/serve.log"
       fi
@@ -106,7 +110,8 @@ for row in "${rows[@]}"; do
       fi
       [ "$kind" = art ] && before=$(artwork_digest)
       status=0
-      bash -c "$command" >"$work/run.log" 2>&1 || status=$?
+      bash -c "$command" >"$work/run.log" 2>&1 &
+      progress_wait $! "readme: $command" "$work/run.log" || status=$?
       if [ "$status" -ne 0 ]; then
         fail "exit status $status; its output ends:$(printf '\n'; tail -30 "$work/run.log")"
       elif [ "$kind" = png ] && [ "$(head -c 4 "$out" 2>/dev/null | od -An -c | tr -d ' ')" != '211PNG' ]; then

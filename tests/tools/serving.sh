@@ -1,6 +1,7 @@
 # Helpers for the tests that start a command serving the radio stack: wait for
 # its serving line, fetch what a browser fetches first, stop it with Ctrl-C.
 # Source it; each helper calls `fail` (defined by the caller) and returns 1.
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/progress.sh"
 # serving_scratch: a scratch folder in $work, gone on exit with any server
 # still running; failures counted from 0.
 serving_scratch() {
@@ -24,12 +25,14 @@ start_serving() {
   server_pid=$!
 }
 
-# wait_serving LOG SECONDS: waits for the serving line; sets server_url to the
-# address a client on this machine uses. Fails if the command ends first,
-# whatever its exit status, or if the line does not come in time.
+# wait_serving LOG SECONDS [LABEL]: waits for the serving line, saying every
+# progress_every_s seconds how long it has waited and the command's last
+# line; sets server_url to the address a client on this machine uses. Fails
+# if the command ends first, whatever its exit status, or if the line does not
+# come in time.
 wait_serving() {
-  local log=$1 seconds=$2 line status
-  local deadline=$((SECONDS + seconds))
+  local log=$1 seconds=$2 label=${3:-the server} line status last start=$SECONDS
+  local deadline=$((SECONDS + seconds)) next=$((SECONDS + progress_every_s))
   while :; do
     line=$(grep -E "$serving_pattern" "$log" | head -1)
     if [ -n "$line" ]; then
@@ -46,6 +49,11 @@ wait_serving() {
       fail "no serving line within $seconds s; its output:$(printf '\n'; tail -40 "$log")"
       stop_serving_hard
       return 1
+    fi
+    if [ $SECONDS -ge $next ]; then
+      last=$(tail -n 1 "$log" | cut -c 1-160)
+      echo "$label: not serving yet, $(progress_elapsed "$start")${last:+; last: $last}"
+      next=$((SECONDS + progress_every_s))
     fi
     sleep 0.2
   done

@@ -1,11 +1,13 @@
 // Lays out the files of the package a panel maker downloads, from the built
 // DLL itself: its version from its version block, each gauge's name, natural
 // size (its background bitmap) and click areas (its mouse map) from its
-// records, and the words from docs/package/. Every text is written with CRLF
-// line ends, as Windows editors of the simulator's day expect.
+// records, and the words from docs/package/; beside them the Windows host
+// and what it needs from the DLL's build folder, and the scripts. Every text
+// is written with CRLF line ends, as Windows editors of the simulator's day
+// expect.
 //   vindrel-package DLL SOURCE_DIR OUT_DIR
-// writes Vindrel.gau, README.txt, panel.cfg.sample and LICENSE.txt into
-// OUT_DIR and prints "version V". tools/package.sh adds the sums and zips it.
+// writes the files into OUT_DIR and prints "version V", then "file NAME" for
+// each file written. tools/package.sh adds the sums and zips it.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,26 @@ struct GaugeWords {
     std::vector<std::string> areas;
 };
 
+// The package's files besides the gauge file and the read-me, from the DLL's
+// build folder or the source tree: programs and faces byte for byte, texts
+// with CRLF ends.
+enum class From { build, source };
+struct PackageFile {
+    From from;
+    const char* path;  // in the build folder or the source tree
+    const char* name;  // in the package
+    bool text;
+};
+const PackageFile package_files[] = {
+    {From::build, "vindrel-host.exe", "vindrel-host.exe", false},
+    {From::build, VINDREL_SEVEN_SEGMENT_FACE, VINDREL_SEVEN_SEGMENT_FACE, false},
+    {From::build, VINDREL_FOURTEEN_SEGMENT_FACE, VINDREL_FOURTEEN_SEGMENT_FACE, false},
+    {From::build, VINDREL_SHIPPED_FONT_LICENSE, VINDREL_SHIPPED_FONT_LICENSE, true},
+    {From::source, "tools/package/check-panel.cmd", "Check panel.cmd", true},
+    {From::source, "docs/panel.cfg.sample", "panel.cfg.sample", true},
+    {From::source, "LICENSE", "LICENSE.txt", true},
+};
+
 // Every step says what went wrong in `error` and returns nothing (or false).
 
 std::optional<std::string> read_file(const fs::path& path, std::string& error)
@@ -67,22 +89,27 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// Writes `text` with CRLF line ends; refuses anything but printable ASCII,
-// which every code page of the simulator's Windows shows alike.
-bool write_crlf(const fs::path& path, const std::string& text, std::string& error)
+// `text` with CRLF line ends; refuses anything but printable ASCII, which
+// every code page of the simulator's Windows shows alike.
+std::optional<std::string> crlf_text(const std::string& name, const std::string& text, std::string& error)
 {
     std::string out;
     for (const std::string& line : lines_of(text)) {
         for (const unsigned char c : line) {
             if (c < 0x20 || c > 0x7E) {
-                error = path.filename().string() + " would hold a character outside printable ASCII: " + line;
-                return false;
+                error = name + " would hold a character outside printable ASCII: " + line;
+                return std::nullopt;
             }
         }
         out += line + "\r\n";
     }
+    return out;
+}
+
+bool write_file(const fs::path& path, const std::string& bytes, std::string& error)
+{
     std::ofstream file(path, std::ios::binary);
-    file << out;
+    file << bytes;
     if (!file) {
         error = "cannot write " + path.string();
         return false;
@@ -318,9 +345,7 @@ bool make_package(const fs::path& dll, const fs::path& source, const fs::path& o
         return false;
     std::optional<std::string> readme = read_file(source / "docs/package/README.txt", error);
     const auto notes = readme ? version_notes(source / "docs/package/changes.txt", *version, error) : std::nullopt;
-    const auto sample = notes ? read_file(source / "docs/panel.cfg.sample", error) : std::nullopt;
-    const auto license = sample ? read_file(source / "LICENSE", error) : std::nullopt;
-    if (!license)
+    if (!notes)
         return false;
     // The title holds the version, and its underline is as long as the title.
     if (!fill(*readme, {{"@VERSION@", *version}}, error))
@@ -335,18 +360,35 @@ bool make_package(const fs::path& dll, const fs::path& source, const fs::path& o
               error))
         return false;
 
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    const std::optional<std::string> gauge_file = read_file(dll, error);
+    const std::optional<std::string> readme_text = gauge_file ? crlf_text("README.txt", *readme, error) : std::nullopt;
+    if (!readme_text)
+        return false;
+    files.emplace_back("Vindrel.gau", *gauge_file);
+    files.emplace_back("README.txt", *readme_text);
+    for (const PackageFile& file : package_files) {
+        const fs::path from = (file.from == From::build ? dll.parent_path() : source) / file.path;
+        std::optional<std::string> bytes = read_file(from, error);
+        if (bytes && file.text)
+            bytes = crlf_text(file.name, *bytes, error);
+        if (!bytes)
+            return false;
+        files.emplace_back(file.name, *bytes);
+    }
+
     std::error_code failed;
     fs::create_directories(out, failed);
-    if (!failed)
-        fs::copy_file(dll, out / "Vindrel.gau", fs::copy_options::overwrite_existing, failed);
     if (failed) {
-        error = "cannot write " + (out / "Vindrel.gau").string() + ": " + failed.message();
+        error = "cannot make " + out.string() + ": " + failed.message();
         return false;
     }
-    if (!write_crlf(out / "README.txt", *readme, error) || !write_crlf(out / "panel.cfg.sample", *sample, error) ||
-        !write_crlf(out / "LICENSE.txt", *license, error))
-        return false;
+    for (const auto& [name, bytes] : files)
+        if (!write_file(out / name, bytes, error))
+            return false;
     std::printf("version %s\n", version->c_str());
+    for (const auto& file : files)
+        std::printf("file %s\n", file.first.c_str());
     return true;
 }
 

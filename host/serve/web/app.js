@@ -12,8 +12,8 @@ const narrowWidthPx = 760; // below this the side panel goes under the stack
 // What the page knows, open to the browser tests.
 const vindrel = (window.vindrel = {
   map: null, state: null, frames: 0, updates: 0, shownCycle: -1, played: [], ready: false,
-  page: 0, instance: null, connected: false, attempts: 0, restarts: 0, scale: 0, zoom: 1,
-  layouts: 0, panelFile: null,
+  page: 0, token: null, instance: null, connected: false, attempts: 0, restarts: 0, scale: 0, zoom: 1,
+  layouts: 0, panelFile: null, presses: 0,
 });
 
 const $ = (id) => document.getElementById(id);
@@ -100,46 +100,109 @@ function upDown(rect) {
   return { up: pick("up"), down: pick("down") };
 }
 
+// A gauge's rectangles in reading order, as Left and Right visit them:
+// columns left to right (rectangles whose spans across overlap share one),
+// each top to bottom, so a knob's upper half comes before its lower half.
+function readingOrder(rects) {
+  const byLeft = [...rects].sort((a, b) => a.x + a.w / 2 - (b.x + b.w / 2));
+  const columns = [];
+  for (const rect of byLeft) {
+    const column = columns[columns.length - 1];
+    if (column && rect.x < column.right) {
+      column.rects.push(rect);
+      column.right = Math.max(column.right, rect.x + rect.w);
+    } else {
+      columns.push({ rects: [rect], right: rect.x + rect.w });
+    }
+  }
+  return columns.flatMap((column) => column.rects.sort((a, b) => a.y - b.y));
+}
+
+// Each gauge's buttons are a toolbar, one tab stop: Tab goes from gauge to
+// gauge, the arrows within one (setupInput), and the toolbar's stop stays on
+// the button last focused.
 function buildButtons() {
   const mouse = $("mouse");
   mouse.replaceChildren();
   const map = vindrel.map;
-  map.rects.forEach((rect, n) => {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.className = "rect";
-    button.dataset.n = n;
-    button.dataset.cursor = rect.cursor;
-    button.title = rect.does;
-    button.setAttribute("aria-label", rect.does);
-    const { up, down } = upDown(rect);
-    if (up || down) button.setAttribute("aria-keyshortcuts", "ArrowUp ArrowDown");
-    Object.assign(button.style, {
-      left: (rect.x / map.width) * 100 + "%", top: (rect.y / map.height) * 100 + "%",
-      width: (rect.w / map.width) * 100 + "%", height: (rect.h / map.height) * 100 + "%",
+  for (const gauge of map.gauges) {
+    const bar = document.createElement("div");
+    bar.setAttribute("role", "toolbar");
+    bar.setAttribute("aria-label", gauge.name);
+    bar.dataset.gauge = gauge.name;
+    readingOrder(map.rects.filter((r) => r.gauge === gauge.name)).forEach((rect, place) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = "rect";
+      button.dataset.n = map.rects.indexOf(rect);
+      button.dataset.cursor = rect.cursor;
+      button.title = rect.does;
+      button.tabIndex = place === 0 ? 0 : -1;
+      button.setAttribute("aria-label", rect.does);
+      const { up, down } = upDown(rect);
+      button.setAttribute("aria-keyshortcuts", "ArrowLeft ArrowRight Home End Enter Space" + (up || down ? " ArrowUp ArrowDown" : ""));
+      Object.assign(button.style, {
+        left: (rect.x / map.width) * 100 + "%", top: (rect.y / map.height) * 100 + "%",
+        width: (rect.w / map.width) * 100 + "%", height: (rect.h / map.height) * 100 + "%",
+      });
+      bar.appendChild(button);
     });
-    mouse.appendChild(button);
-  });
+    mouse.appendChild(bar);
+  }
 }
 
-// A gauge-relative point: where the pointer is, else the rectangle's middle.
-function gaugePoint(rect, event) {
+// Where a pointer is over the layout, in layout units, and the units in a CSS pixel.
+function layoutPoint(event) {
+  const box = $("mouse").getBoundingClientRect();
+  const perPx = vindrel.map.width / box.width;
+  return { x: (event.clientX - box.left) * perPx, y: (event.clientY - box.top) * perPx, perPx };
+}
+
+// A finger or a pen reaches this far past a rectangle, in CSS pixels.
+const touchReachPx = 12;
+
+// The rectangle a layout point acts on. Inside rectangles: the one the host
+// would take (the first of its gauge's map), of the gauge drawn last where
+// gauges overlap. Outside all of them, within `reach`: the nearest, so a
+// finger's reach covers only space no rectangle owns, split at the midpoint
+// between neighbours. Else none.
+function rectAt(point, reach) {
+  const map = vindrel.map;
+  const drawn = (rect) => map.tiles.findIndex((t) => t.gauge === rect.gauge);
+  // The right and bottom edges belong to the neighbour, as in the host's test.
+  const holds = (r) => point.x >= r.x && point.x < r.x + r.w && point.y >= r.y && point.y < r.y + r.h;
+  const under = map.rects.filter(holds);
+  if (under.length > 0) return under.reduce((top, rect) => (drawn(rect) > drawn(top) ? rect : top));
+  let nearest = null, nearestDistance = reach;
+  for (const rect of map.rects) {
+    const dx = Math.max(rect.x - point.x, 0, point.x - (rect.x + rect.w));
+    const dy = Math.max(rect.y - point.y, 0, point.y - (rect.y + rect.h));
+    const distance = Math.hypot(dx, dy);
+    if (distance < nearestDistance) {
+      nearest = rect;
+      nearestDistance = distance;
+    }
+  }
+  return nearest;
+}
+
+// A gauge-relative point: the layout point when it is inside the rectangle,
+// else the rectangle's middle (a key, or a finger's reach).
+function gaugePoint(rect, point) {
   const gauge = gaugeOf(rect.gauge);
-  if (event && event.clientX !== undefined) {
-    const box = $("mouse").getBoundingClientRect();
-    const x = Math.floor(((event.clientX - box.left) / box.width) * vindrel.map.width);
-    const y = Math.floor(((event.clientY - box.top) / box.height) * vindrel.map.height);
-    if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h)
-      return { x: x - gauge.x, y: y - gauge.y };
+  if (point) {
+    const x = Math.floor(point.x), y = Math.floor(point.y);
+    if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h) return { x: x - gauge.x, y: y - gauge.y };
   }
   return { x: Math.floor(rect.x + rect.w / 2) - gauge.x, y: Math.floor(rect.y + rect.h / 2) - gauge.y };
 }
 
-function press(rect, event) {
+function press(rect, point) {
   release();
   const button = rectButton(rect);
-  const p = gaugePoint(rect, event);
-  const page = vindrel.page;
+  const p = gaugePoint(rect, point);
+  const page = vindrel.token;
+  vindrel.presses++;
   inOrder(() => post("/press", { gauge: rect.gauge, x: p.x, y: p.y, page }));
   button.classList.add("pressed");
   held = { rect, button, renew: null };
@@ -155,7 +218,7 @@ function release() {
   clearInterval(held.renew);
   held.button.classList.remove("pressed");
   held = null;
-  const page = vindrel.page;
+  const page = vindrel.token;
   inOrder(() => post("/release", { page }));
 }
 
@@ -164,44 +227,98 @@ function tap(rect) {
   release();
 }
 
+// The wheel turns a knob by distance, not by event: a mouse's notch (about
+// 100 pixels, or 3 lines; a page counts as one) is one step, and a
+// touchpad's many small deltas add up to steps. What is left over stays with
+// the knob under the pointer until it turns the other way or another knob is
+// under the pointer.
+const wheelNotch = [100, 3, 1]; // by WheelEvent.deltaMode: pixels, lines, pages
+let wheelTurn = { rect: null, notches: 0 };
+
+function turnWheel(rect, event) {
+  const { up, down } = upDown(rect);
+  const key = up || down;
+  const notches = event.deltaY / wheelNotch[event.deltaMode];
+  if (wheelTurn.rect !== key || Math.sign(notches) !== Math.sign(wheelTurn.notches)) wheelTurn = { rect: key, notches: 0 };
+  wheelTurn.notches += notches;
+  // A little under one, so three thirds of a notch make one.
+  for (const whole = 1 - 1e-9; Math.abs(wheelTurn.notches) >= whole; wheelTurn.notches -= Math.sign(wheelTurn.notches)) {
+    const target = wheelTurn.notches < 0 ? up : down;
+    if (target) tap(target);
+  }
+}
+
+// Left and Right (Home, End) move between a gauge's buttons, round at the ends.
+const toolbarMoves = {
+  ArrowRight: (at, count) => (at + 1) % count,
+  ArrowLeft: (at, count) => (at - 1 + count) % count,
+  Home: () => 0,
+  End: (at, count) => count - 1,
+};
+
+function moveFocus(button, key) {
+  const buttons = [...button.parentElement.querySelectorAll(".rect")];
+  buttons[toolbarMoves[key](buttons.indexOf(button), buttons.length)].focus();
+}
+
+// What a key does on a focused button: the rectangle it presses, if any.
+const keyPresses = {
+  Enter: (rect) => rect,
+  " ": (rect) => rect,
+  ArrowUp: (rect) => upDown(rect).up,
+  ArrowDown: (rect) => upDown(rect).down,
+};
+
 function setupInput() {
   const mouse = $("mouse");
   const buttonAt = (event) => event.target.closest && event.target.closest(".rect");
   mouse.addEventListener("pointerdown", (event) => {
-    const button = buttonAt(event);
-    if (!button || event.button !== 0) return;
+    if (event.button !== 0 || !vindrel.map) return;
+    const point = layoutPoint(event);
+    const rect = rectAt(point, event.pointerType === "mouse" ? 0 : touchReachPx * point.perPx);
+    if (!rect) return;
     event.preventDefault();
+    const button = rectButton(rect);
     button.setPointerCapture(event.pointerId);
     button.focus({ preventScroll: true });
-    press(rectOf(button), event);
+    press(rect, point);
   });
-  for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) mouse.addEventListener(end, release);
+  for (const end of ["pointerup", "pointercancel"]) mouse.addEventListener(end, release);
+  // A finger that lands beside a button gives its capture to that button;
+  // only the held button losing it lets go.
+  mouse.addEventListener("lostpointercapture", (event) => {
+    if (held && event.target === held.button) release();
+  });
   mouse.addEventListener("wheel", (event) => {
-    const button = buttonAt(event);
-    if (!button || event.deltaY === 0) return;
-    const { up, down } = upDown(rectOf(button));
-    const target = event.deltaY < 0 ? up : down;
+    if (event.deltaY === 0 || !vindrel.map) return;
+    const rect = rectAt(layoutPoint(event), 0);
+    if (!rect) return;
+    const { up, down } = upDown(rect);
     if (!up && !down) return;
     event.preventDefault(); // the wheel turns the knob instead of scrolling the page
-    if (target) tap(target);
+    turnWheel(rect, event);
   }, { passive: false });
+  mouse.addEventListener("focusin", (event) => {
+    const button = buttonAt(event);
+    if (!button) return;
+    for (const other of button.parentElement.querySelectorAll(".rect")) other.tabIndex = other === button ? 0 : -1;
+  });
   mouse.addEventListener("keydown", (event) => {
     const button = buttonAt(event);
-    if (!button || event.repeat) {
-      if (button && (event.key === " " || event.key.startsWith("Arrow"))) event.preventDefault();
+    if (!button || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (toolbarMoves[event.key]) {
+      event.preventDefault();
+      moveFocus(button, event.key);
       return;
     }
-    const rect = rectOf(button);
-    let target = null;
-    if (event.key === "Enter" || event.key === " ") target = rect;
-    else if (event.key === "ArrowUp") target = upDown(rect).up;
-    else if (event.key === "ArrowDown") target = upDown(rect).down;
-    if (!target) return;
-    event.preventDefault();
-    press(target);
+    const pressOf = keyPresses[event.key];
+    if (!pressOf) return;
+    event.preventDefault(); // no scrolling by Space or the arrows
+    const target = pressOf(rectOf(button));
+    if (target && !event.repeat) press(target);
   });
   mouse.addEventListener("keyup", (event) => {
-    if (["Enter", " ", "ArrowUp", "ArrowDown"].includes(event.key)) release();
+    if (keyPresses[event.key]) release();
   });
   mouse.addEventListener("focusout", release);
   window.addEventListener("blur", release);
@@ -210,7 +327,7 @@ function setupInput() {
   });
   // Closing or leaving the page: the release goes out even as the page goes.
   window.addEventListener("pagehide", () => {
-    if (held) navigator.sendBeacon("/release?page=" + vindrel.page);
+    if (held) navigator.sendBeacon("/release?page=" + vindrel.token);
     held = null;
   });
 }
@@ -223,9 +340,39 @@ function setCover(text) {
   if (text !== null) $("cover-text").textContent = text;
 }
 
+// Connected, the controls work; away, they are disabled and the stack's
+// buttons out of reach under the cover, so nothing seems to act and does not.
+function setConnected(connected) {
+  vindrel.connected = connected;
+  $("controls").disabled = !connected;
+  $("mouse").inert = !connected;
+}
+
+// While the host is away the cover counts down to the next try; "Retry now"
+// tries at once, and the waits go on doubling from where they were.
+let countdown = null;
+let coverWords = "";
+
+function waitToRetry() {
+  const delay = retryDelaysMs[Math.min(vindrel.attempts, retryDelaysMs.length - 1)];
+  vindrel.attempts++;
+  const retryAt = Date.now() + delay;
+  const attempt = " (attempt " + vindrel.attempts + ")\u2026";
+  // In whole seconds, rounded up; a wait under a second is not counted.
+  const say = () => {
+    const left = Math.max(1, Math.ceil((retryAt - Date.now()) / 1000));
+    setCover(coverWords + (delay >= 1000 ? "Retrying in " + left + " s" : "Retrying") + attempt);
+  };
+  say();
+  countdown = setInterval(say, 250);
+  retryTimer = setTimeout(connect, delay);
+}
+
 function connect() {
   release();
   clearTimeout(retryTimer);
+  clearInterval(countdown);
+  if (!$("cover").hidden) setCover(coverWords + "Trying now\u2026");
   if (source) source.close();
   vindrel.scale = chosenScale();
   source = new EventSource("/events?scale=" + vindrel.scale);
@@ -239,7 +386,8 @@ function connect() {
     }
     vindrel.instance = hello.instance;
     vindrel.page = hello.page;
-    vindrel.connected = true;
+    vindrel.token = hello.token; // what claims this page's holds; the number is public
+    setConnected(true);
     vindrel.attempts = 0;
     bitmaps.clear();
     showError("");
@@ -253,18 +401,15 @@ function connect() {
     source.close();
     source = null;
     const wasConnected = vindrel.connected;
-    vindrel.connected = false;
+    setConnected(false);
     if (held) {
       clearInterval(held.renew);
       held.button.classList.remove("pressed");
       held = null;
     }
-    const delay = retryDelaysMs[Math.min(vindrel.attempts, retryDelaysMs.length - 1)];
-    vindrel.attempts++;
     const seen = wasConnected || vindrel.instance !== null;
-    setCover((seen ? "Disconnected from vindrel-host. " : "Cannot reach vindrel-host. ") +
-      "Retrying in " + (delay / 1000).toFixed(delay < 1000 ? 2 : 0) + " s (attempt " + vindrel.attempts + ")\u2026");
-    retryTimer = setTimeout(connect, delay);
+    coverWords = seen ? "Disconnected from vindrel-host. " : "Cannot reach vindrel-host. ";
+    waitToRetry();
   };
 }
 
@@ -459,6 +604,7 @@ function setupControls() {
   const asked = new URLSearchParams(location.search).get("scale");
   if (["1", "2", "3"].includes(asked)) $("scale").value = asked;
   $("scale").addEventListener("change", () => connect());
+  $("retry-now").addEventListener("click", () => connect());
   window.addEventListener("resize", fit);
 }
 

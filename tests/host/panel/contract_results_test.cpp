@@ -71,8 +71,10 @@ const ResultRow bad_results[] = {
     {"string_returns_1", 1.0, 0, 1, 0},
     {"string_returns_nan", std::numeric_limits<double>::quiet_NaN(), 0, 1, 0},  // NaN equals nothing
     {"string_returns_the_smallest_double", 5e-324, 0, 1, 0},
+    {"string_returns_minus_infinity", -std::numeric_limits<double>::infinity(), 0, 1, 0},
     {"handler_returns_1", 0.0, 1, 0, 1},
     {"handler_returns_minus_1", 0.0, -1, 0, 1},
+    {"handler_returns_the_lowest_int", 0.0, std::numeric_limits<std::int32_t>::min(), 0, 1},
     {"both_return_1", 1.0, 1, 1, 1},
 };
 
@@ -89,8 +91,8 @@ TEST_P(ContractResults, EachWrongResultIsCountedOnce)
     host::GaugeInstance& gauge = *panel->find_gauge("Planted");
     panel->draw(gauge);
     panel->click(gauge, 5, 5);
-    EXPECT_EQ(panel->breaches().string_results_not_zero, row.string_breaches);
-    EXPECT_EQ(panel->breaches().handler_results_not_zero, row.handler_breaches);
+    EXPECT_EQ(panel->breaches().of(host::BreachKind::string_result_not_zero), row.string_breaches);
+    EXPECT_EQ(panel->breaches().of(host::BreachKind::handler_result_not_zero), row.handler_breaches);
     EXPECT_EQ(panel->breaches().total(), row.string_breaches + row.handler_breaches);
 }
 
@@ -130,7 +132,7 @@ TEST(ContractResults, ScenarioPutsEachBreachUnderItsLine)
     for (std::size_t i = 0; i < breaches.size(); ++i) {
         SCOPED_TRACE("breach " + std::to_string(i + 1));
         EXPECT_EQ(breaches[i].line, expected[i].line);
-        EXPECT_STREQ(breaches[i].description, expected[i].description);
+        EXPECT_EQ(breaches[i].message, expected[i].description);
         EXPECT_EQ(breaches[i].count, expected[i].count);
     }
 }

@@ -1,6 +1,7 @@
 // The host's check on string callbacks: a text must end within the buffer's
 // capacity and nothing may be written past it. A small module of its own,
-// one gauge of three strings, shows each breach counted where it happens.
+// one gauge of one string a row, shows each breach counted where it happens,
+// and a text that breaks both rules counted once, as written past the buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,6 +32,14 @@ double VINDREL_CALL overlong_text(StringElement* element)
     return 0;
 }
 
+// A short text, and then one byte far past the buffer, in the last guard byte.
+double VINDREL_CALL stray_write_text(StringElement* element)
+{
+    element->text[0] = '\0';
+    element->text[string_text_capacity + host::text_guard_bytes - 1] = 'x';
+    return 0;
+}
+
 void VINDREL_CALL no_gauge_work(const GaugeHeader*, std::int32_t, std::uintptr_t) {}
 
 struct GuardRow {
@@ -42,7 +51,8 @@ struct GuardRow {
 const GuardRow guard_rows[] = {
     {"31 characters and the terminator fit", fitting_text, 0, 0},
     {"32 characters leave no terminator", unterminated_text, 1, 0},
-    {"35 characters and the terminator run past the capacity", overlong_text, 1, 1},
+    {"35 characters and the terminator run past the capacity", overlong_text, 0, 1},
+    {"a terminated text and a byte written past the capacity", stray_write_text, 0, 1},
 };
 
 TEST(TextGuard, CountsEachStringCallbackThatBreaksTheBuffer)
@@ -60,8 +70,9 @@ TEST(TextGuard, CountsEachStringCallbackThatBreaksTheBuffer)
         host::Panel panel(host::LoadedModule::linked(linkage, imports));
         panel.cycle();
         panel.cycle();
-        EXPECT_EQ(panel.breaches().texts_unterminated, 2 * row.unterminated);
-        EXPECT_EQ(panel.breaches().texts_past_capacity, 2 * row.past_capacity);
+        EXPECT_EQ(panel.breaches().of(host::BreachKind::text_unterminated), 2 * row.unterminated);
+        EXPECT_EQ(panel.breaches().of(host::BreachKind::text_past_buffer), 2 * row.past_capacity);
+        EXPECT_EQ(panel.breaches().total(), 2 * (row.unterminated + row.past_capacity));
         // The host still shows a terminated text.
         EXPECT_LT(std::strlen(panel.gauges().at(0).elements.at(0).text.get()), string_text_capacity);
     }

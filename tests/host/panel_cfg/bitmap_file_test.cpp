@@ -271,6 +271,12 @@ const FindCase find_cases[] = {
     {"a drive letter", "C:\\panel.bmp", Where::outside, nullptr},
     {"a link out", "leaves.bmp", Where::outside, nullptr},
     {"a link out in another case", "LEAVES.BMP", Where::outside, nullptr},
+    // Names are panel.cfg's bytes, in Windows-1252 (\xFC is ü); the files on
+    // disk are named as this system names them, in UTF-8.
+    {"a name outside ASCII", "Fl\xFCge\\Z\xFCrich.bmp", Where::inside, "Fl\u00fcge/Z\u00fcrich.bmp"},
+    {"its ASCII letters in another case", "FL\xFCGE\\z\xFCRICH.BMP", Where::inside, "Fl\u00fcge/Z\u00fcrich.bmp"},
+    // UTF-8 bytes read as Windows-1252 are other letters ("FlÃ¼ge").
+    {"a name written in UTF-8", "Fl\xC3\xBCge/Z\xC3\xBCrich.bmp", Where::missing, nullptr},
 };
 
 class FindBeside : public ::testing::TestWithParam<FindCase> {};
@@ -282,6 +288,8 @@ TEST_P(FindBeside, MatchesEachPartInAnyLetterCaseInsideThePanelsFolder)
     std::filesystem::create_directories(folder / "Bitmaps");
     std::ofstream(folder / "Panel.BMP") << "x";
     std::ofstream(folder / "Bitmaps/Radio.bmp") << "x";
+    std::filesystem::create_directories(folder / "Fl\u00fcge");
+    std::ofstream(folder / "Fl\u00fcge/Z\u00fcrich.bmp") << "x";
     std::ofstream(scratch / "outside.bmp") << "x";
     std::filesystem::create_symlink("Panel.BMP", folder / "linked.bmp");
     std::filesystem::create_symlink("Radio.bmp", folder / "Bitmaps/linked.bmp");

@@ -44,8 +44,8 @@ protected:
     {
         if (runner_ == nullptr)
             return;
-        for (const BreachKind& kind : breach_kinds) {
-            EXPECT_EQ(runner_->panel().breaches().*kind.count, 0) << kind.description;
+        for (std::size_t slot = 0; slot < breach_slots; ++slot) {
+            EXPECT_EQ(runner_->panel().breaches().counts[slot], 0) << breach_message(slot);
         }
     }
 
@@ -216,6 +216,41 @@ TEST_F(RenderTest, TheStackLayoutIsThePanelSampleGivenToPanelMakers)
 // earlier frame, from the other scale or from the other face shows up as a
 // difference. Each fresh render has a font of its own, its glyph cache empty,
 // while the kept renderers share one font at both scales.
+// A capture paints the state it was taken in, whatever the panel did since:
+// what lets a frame be painted on another thread while the panel runs on.
+TEST_F(RenderTest, ACapturePaintsTheStateItWasTakenInWhateverCameAfter)
+{
+    struct Change {
+        const char* name;
+        int scale;
+        const char* taken_in;  // the state captured
+        const char* then;      // what the panel does before the capture is painted
+    };
+    // In order: each row starts from the state the one before left.
+    const Change changes[] = {
+        {"units switched on after", 1, "set 773 1\ncycle\n",
+         "click NavCom1 25 80\nclick XPNR 225 60\nclick AP 230 60\ncycle\n"},
+        {"frequencies and code tuned after", 3, "word 23 0x1850\nword 38 0x1200\ncycle\n",
+         "word 23 0x3697\nword 38 0x7654\nset 372 99.9\ncycle\n"},
+        {"power lost after", 2, "cycle\n", "set 773 0\ncycle 2\n"},
+    };
+    std::string error;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        run(change.taken_in);
+        auto renderer = StackRenderer::make(runner_->panel(), "", *bitmaps_, *font_, change.scale, error);
+        ASSERT_NE(renderer, nullptr) << error;
+        const std::unique_ptr<Canvas> then_fresh = draw("", change.scale);
+        StackRenderer::Drawn drawn;
+        renderer->capture(drawn);
+        run(change.then);
+        const std::unique_ptr<Canvas> now_fresh = draw("", change.scale);
+        ASSERT_FALSE(same_pixels(*now_fresh, *then_fresh)) << "the change shows in the picture";
+        EXPECT_TRUE(same_pixels(renderer->draw(drawn), *then_fresh));
+        EXPECT_TRUE(same_pixels(renderer->draw(), *now_fresh)) << "and the live draw the panel's state now";
+    }
+}
+
 TEST_F(RenderTest, AKeptRendererDrawsEachNewStateAsAFreshRenderDoes)
 {
     struct Step {

@@ -1,6 +1,8 @@
-// The scenario language is the runner's table: the command list at the top of
+// The scenario language is the runner's tables: the command list at the top of
 // host/run/scenario.h and the README's command table must name every row,
-// in the table's order, as its usage writes it.
+// in the table's order, as its usage writes it; every argument a usage names
+// has its row in the table of arguments; and docs/host-contract.md gives the
+// tables of arguments and of their forms as the runner declares them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,17 +11,12 @@
 #include <vector>
 
 #include "host/run/scenario.h"
+#include "tests/support/doc_tables.h"
 
 namespace vindrel::host {
 namespace {
 
-std::string read_source(const std::string& name)
-{
-    std::ifstream in(std::string(VINDREL_SOURCE_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vindrel::test::read_source;
 
 std::vector<std::string> table_forms()
 {
@@ -86,6 +83,73 @@ TEST(ScenarioCommands, TheHeaderCommentListsEveryRowInOrder)
     EXPECT_EQ(header_forms(header), table_forms());
 }
 
+// "GAUGE X Y [HOLD]" names GAUGE, X, Y and HOLD; "[GAUGE ...]" names GAUGE.
+std::vector<std::string> usage_arguments(const ScenarioCommand& command)
+{
+    std::vector<std::string> names;
+    std::istringstream words(command.arguments);
+    for (std::string word; words >> word;) {
+        if (word.front() == '[')
+            word.erase(0, 1);
+        if (!word.empty() && word.back() == ']')
+            word.pop_back();
+        if (word != "..." && !word.empty())
+            names.push_back(word);
+    }
+    return names;
+}
+
+TEST(ScenarioArguments, EveryArgumentOfAUsageHasItsRow)
+{
+    for (const ScenarioCommand& command : scenario_commands()) {
+        for (const std::string& name : usage_arguments(command)) {
+            SCOPED_TRACE(command_form(command));
+            bool found = false;
+            for (const ScenarioArgument& row : scenario_arguments())
+                found = found || name == row.name;
+            EXPECT_TRUE(found) << name << " has no row in the table of arguments";
+        }
+    }
+}
+
+std::string form_name(ArgumentForm form)
+{
+    for (const ArgumentFormRow& row : argument_forms()) {
+        if (row.form == form)
+            return row.name;
+    }
+    return "?";
+}
+
+// A whole number's range; the other forms have theirs in their rules.
+std::string range_of(const ScenarioArgument& row)
+{
+    const bool whole = row.form == ArgumentForm::decimal || row.form == ArgumentForm::decimal_or_hex;
+    return whole ? std::to_string(row.low) + " to " + std::to_string(row.high) : "";
+}
+
+TEST(ScenarioArguments, TheContractGivesTheTableOfArguments)
+{
+    std::vector<vindrel::test::TableRow> rows;
+    for (const ScenarioArgument& row : scenario_arguments())
+        rows.push_back({std::string("`") + row.name + "`", form_name(row.form), range_of(row), row.holds});
+    const std::string table = vindrel::test::markdown_table({"Argument", "Form", "Range", "Holds"}, rows);
+    const std::string contract = read_source("docs/host-contract.md");
+    ASSERT_FALSE(contract.empty()) << "cannot read docs/host-contract.md";
+    EXPECT_TRUE(vindrel::test::holds_table(contract, table)) << "docs/host-contract.md must hold:\n" << table;
+}
+
+TEST(ScenarioArguments, TheContractGivesTheTableOfForms)
+{
+    std::vector<vindrel::test::TableRow> rows;
+    for (const ArgumentFormRow& row : argument_forms())
+        rows.push_back({row.name, row.rules});
+    const std::string table = vindrel::test::markdown_table({"Form", "Takes"}, rows);
+    const std::string contract = read_source("docs/host-contract.md");
+    ASSERT_FALSE(contract.empty()) << "cannot read docs/host-contract.md";
+    EXPECT_TRUE(vindrel::test::holds_table(contract, table)) << "docs/host-contract.md must hold:\n" << table;
+}
+
 // A count outside a row's range is refused with the row's own usage, before
 // its handler could act: the line changes nothing and traces nothing.
 TEST(ScenarioCommands, AWrongCountIsRefusedWithTheRowsUsage)
@@ -96,7 +160,7 @@ TEST(ScenarioCommands, AWrongCountIsRefusedWithTheRowsUsage)
     };
     const Row rows[] = {
         {"set 1", "set takes TOKEN VALUE"},
-        {"word 1 2 3", "word takes TOKEN VALUE"},
+        {"word 1 2 3", "word takes TOKEN WORD"},
         {"click AP 1", "click takes GAUGE X Y [HOLD]"},
         {"cycle 1 2", "cycle takes [N]"},
         {"reload now", "reload takes no arguments"},

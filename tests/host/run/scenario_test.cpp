@@ -93,10 +93,17 @@ const ValueCase value_cases[] = {
     {"plus inf", "set 5 +inf", 5, raw_of(std::numeric_limits<double>::infinity())},
     {"minus inf", "set 5 -inf", 5, raw_of(-std::numeric_limits<double>::infinity())},
     {"minus zero", "set 5 -0", 5, 0x8000000000000000ull},
+    {"minus zero with a leading zero", "set 5 -00", 5, 0x8000000000000000ull},
+    {"leading zeros of a value", "set 5 007.5", 5, raw_of(7.5)},
+    {"a point without a fraction", "set 5 5.", 5, raw_of(5)},
+    {"rounds to the largest double", "set 5 1.7976931348623158e308", 5, 0x7FEFFFFFFFFFFFFFull},
+    {"rounds up to the smallest denormal", "set 5 3e-324", 5, 1},
+    {"zeros with a tiny exponent are 0", "set 5 0e-400", 5, 0},
     {"word clears the upper four bytes", "set 38 1.5\nword 38 0x1200", 38, 0x1200},
     {"word in decimal", "word 38 4608", 38, 0x1200},
     {"negative word is its two's complement", "word 355 -1", 355, 0xFFFFFFFFull},
     {"lowest word", "word 355 -2147483648", 355, 0x80000000ull},
+    {"minus zero word", "set 355 1\nword 355 -00", 355, 0},
     {"highest word", "word 355 0xFFFFFFFF", 355, 0xFFFFFFFFull},
     {"comment tabs and carriage return", "\tset 5 7 # the rest is ignored\r", 5, raw_of(7)},
     {"never set reads 0", "", 12345, 0},
@@ -128,37 +135,61 @@ void PrintTo(const BadCase& c, std::ostream* out)
 }
 
 const BadCase bad_cases[] = {
-    {"hold of 0", "click AP 230 60 0", "bad hold \"0\" (1 to 100000)"},
-    {"hold past the limit", "click AP 230 60 100001", "bad hold \"100001\" (1 to 100000)"},
-    {"token past 32 bits", "set 4294967296 1", "bad token \"4294967296\""},
-    {"negative token", "set -1 1", "bad token \"-1\""},
-    {"token with a plus", "set +5 1", "bad token \"+5\""},
-    {"hex value", "set 5 0x10", "bad value \"0x10\""},
-    {"value past the double range", "set 5 1e400", "bad value \"1e400\""},
-    {"value below the denormals", "set 5 1e-400", "bad value \"1e-400\""},
-    {"two signs", "set 5 +-1", "bad value \"+-1\""},
-    {"nan spelled otherwise", "set 5 NaN", "bad value \"NaN\""},
-    {"infinity spelled out", "set 5 Infinity", "bad value \"Infinity\""},
-    {"word below the int range", "word 5 -2147483649", "bad word \"-2147483649\""},
-    {"word past 32 bits", "word 5 4294967296", "bad word \"4294967296\""},
-    {"word of a float", "word 5 1.5", "bad word \"1.5\""},
+    {"hold of 0", "click AP 230 60 0", "bad hold \"0\" (1 to 100000, decimal)"},
+    {"hold past the limit", "click AP 230 60 100001", "bad hold \"100001\" (1 to 100000, decimal)"},
+    {"hold in hex", "click AP 230 60 0x3", "bad hold \"0x3\" (1 to 100000, decimal)"},
+    {"token past 32 bits", "set 4294967296 1", "bad token \"4294967296\" (0 to 4294967295, decimal or 0x hex)"},
+    {"negative token", "set -1 1", "bad token \"-1\" (0 to 4294967295, decimal or 0x hex)"},
+    {"token of minus zero", "set -0 1", "bad token \"-0\" (0 to 4294967295, decimal or 0x hex)"},
+    {"token of minus zero zero", "set -00 1", "bad token \"-00\" (0 to 4294967295, decimal or 0x hex)"},
+    {"token with a plus", "set +5 1", "bad token \"+5\" (0 to 4294967295, decimal or 0x hex)"},
+    {"hex value", "set 5 0x10", "bad value \"0x10\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"value past the double range", "set 5 1e400",
+     "bad value \"1e400\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"value halfway past the largest double", "set 5 1.79769313486231580793729e308",
+     "bad value \"1.79769313486231580793729e308\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"value below the denormals", "set 5 1e-400",
+     "bad value \"1e-400\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"value of half the smallest denormal", "set 5 2.4703282292062327e-324",
+     "bad value \"2.4703282292062327e-324\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"two signs", "set 5 +-1", "bad value \"+-1\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"nan spelled otherwise", "set 5 NaN",
+     "bad value \"NaN\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"infinity spelled out", "set 5 Infinity",
+     "bad value \"Infinity\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"exponent without digits", "set 5 1e",
+     "bad value \"1e\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"word below the int range", "word 5 -2147483649",
+     "bad word \"-2147483649\" (-2147483648 to 4294967295, decimal or 0x hex)"},
+    {"word past 32 bits", "word 5 4294967296",
+     "bad word \"4294967296\" (-2147483648 to 4294967295, decimal or 0x hex)"},
+    {"word of a float", "word 5 1.5", "bad word \"1.5\" (-2147483648 to 4294967295, decimal or 0x hex)"},
+    {"negative hex word", "word 5 -0x1", "bad word \"-0x1\" (-2147483648 to 4294967295, decimal or 0x hex)"},
     {"set without a value", "set 5", "set takes TOKEN VALUE"},
     {"click without a point", "click AP 1", "click takes GAUGE X Y [HOLD]"},
-    {"click point past 32 bits", "click AP 2147483648 0", "bad point \"2147483648\" \"0\""},
+    {"click point past 32 bits", "click AP 2147483648 0",
+     "bad x \"2147483648\" (-2147483648 to 2147483647, decimal or 0x hex)"},
+    {"click point with a plus", "click AP 230 +60", "bad y \"+60\" (-2147483648 to 2147483647, decimal or 0x hex)"},
+    {"click point of negative hex", "click AP -0x10 60",
+     "bad x \"-0x10\" (-2147483648 to 2147483647, decimal or 0x hex)"},
     {"unknown gauge", "update Radar", "unknown gauge \"Radar\""},
     {"gauge names are case sensitive", "draw ap", "unknown gauge \"ap\""},
     {"unknown command", "jump 3", "unknown command \"jump\""},
-    {"cycle past the limit", "cycle 100000001", "bad count \"100000001\""},
+    {"cycle past the limit", "cycle 100000001", "bad count \"100000001\" (0 to 100000000, decimal)"},
     {"cycle of two counts", "cycle 1 2", "cycle takes [N]"},
-    {"negative cycle", "cycle -1", "bad count \"-1\""},
+    {"negative cycle", "cycle -1", "bad count \"-1\" (0 to 100000000, decimal)"},
+    {"cycle of minus zero", "cycle -0", "bad count \"-0\" (0 to 100000000, decimal)"},
+    {"cycle in hex", "cycle 0x10", "bad count \"0x10\" (0 to 100000000, decimal)"},
     {"reload with an argument", "reload now", "reload takes no arguments"},
     {"model neither on nor off", "model maybe", "model takes on or off"},
     {"instance of a gauge placed once", "click AP@2 230 60", "unknown gauge \"AP@2\" (AP is placed 1 time)"},
     {"instance 0", "draw AP@0", "unknown gauge \"AP@0\" (AP is placed 1 time)"},
     {"instance not a number", "update AP@x", "unknown gauge \"AP@x\" (AP is placed 1 time)"},
+    {"instance of minus zero", "update AP@-0", "unknown gauge \"AP@-0\" (AP is placed 1 time)"},
     {"panel without a file", "panel", "panel takes FILE [WINDOW]"},
-    {"panel window past WindowNN", "panel p.cfg 100", "bad window \"100\" (0 to 99)"},
-    {"panel window in hex", "panel p.cfg 0x1", "bad window \"0x1\" (0 to 99)"},
+    {"panel window past WindowNN", "panel p.cfg 100", "bad window \"100\" (0 to 99, decimal)"},
+    {"panel window in hex", "panel p.cfg 0x1", "bad window \"0x1\" (0 to 99, decimal)"},
+    {"panel window of minus zero", "panel p.cfg -0", "bad window \"-0\" (0 to 99, decimal)"},
     {"panel where no reader is given", "panel p.cfg", "this run cannot read panel files"},
 };
 
@@ -179,6 +210,41 @@ TEST_P(ScenarioBadLine, StopsTheRunAtItsLineAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(scenario, ScenarioBadLine, ::testing::ValuesIn(bad_cases), RowName());
+
+// A scenario's bytes reach the terminal in its error messages: escape
+// sequences, NULs and megabytes of one word are named, never passed through.
+struct HostileCase {
+    const char* name;
+    std::string line;
+    std::string reason;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const HostileCase hostile_cases[] = {
+    {"a command that retitles the terminal", "\x1B]0;owned\x07", "unknown command \"\\x1B]0;owned\\x07\""},
+    {"a gauge name with a NUL", std::string("update AP\0x", 11), "unknown gauge \"AP\\x00x\""},
+    {"a value that clears the screen", "set 5 \x1B[2J",
+     "bad value \"\\x1B[2J\" (nan, inf, +inf, -inf or a decimal within the double range)"},
+    {"a ten-megabyte word", "set 5 " + std::string(10 * 1024 * 1024, '7') + "x",
+     "bad value \"" + std::string(64, '7') +
+         "...\" (10485761 bytes) (nan, inf, +inf, -inf or a decimal within the double range)"},
+};
+
+class ScenarioHostileLine : public ScenarioTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(ScenarioHostileLine, NamesItsBytesInsteadOfPrintingThem)
+{
+    ScenarioError error;
+    EXPECT_FALSE(runner_->run_text(GetParam().line + "\n", error));
+    EXPECT_EQ(error.line, 1);
+    EXPECT_EQ(error.reason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(scenario, ScenarioHostileLine, ::testing::ValuesIn(hostile_cases), RowName());
 
 // ---------------------------------------------------------------------------
 // Clicks, element numbers, reload.
@@ -308,6 +374,8 @@ TEST_F(ScenarioPanelTest, BuildsAnInstancePerPlacementNumberingOnlyRepeatedGauge
     EXPECT_EQ(built, (std::vector<std::pair<std::string, int>>{{"NavCom1", 1}, {"OAT", 0}, {"NavCom1", 2}}));
     run("panel stack.cfg");
     EXPECT_EQ(asked_.window, -1) << "no window: every window";
+    run("panel stack.cfg 06");
+    EXPECT_EQ(asked_.window, 6) << "Window06's number, as the file writes it";
 }
 
 // NAME@N draws that instance alone, NAME every instance of it; a gauge

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "host/serve/click_sounds.h"
 #include "host/serve/live_panel.h"
@@ -415,6 +416,65 @@ TEST_F(LivePanelTest, FramesAreStackPngsAtTheAskedScale)
             EXPECT_NE(live_->map_json().find("\"width\": " + std::to_string(width)), std::string::npos);
         }
     }
+}
+
+// Many askers at one scale within one cycle cost one render; a new cycle one
+// more; and a frame shows the cycle it was asked in.
+TEST_F(LivePanelTest, FramesAskedTogetherAreOneRenderSharedByEveryAsker)
+{
+    constexpr int askers = 12;
+    std::vector<std::uint8_t> first;
+    std::string error;
+    ASSERT_TRUE(live_->frame_png(2, first, error)) << error;
+    const std::uint64_t drawn = live_->frames_drawn();
+    std::vector<std::vector<std::uint8_t>> frames(askers);
+    std::vector<std::thread> threads;
+    for (auto& frame : frames)
+        threads.emplace_back([this, &frame] {
+            std::string why;
+            EXPECT_TRUE(live_->frame_png(2, frame, why)) << why;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(live_->frames_drawn(), drawn) << "the cycle's frame was drawn already";
+    for (const auto& frame : frames)
+        EXPECT_EQ(frame, first);
+
+    click(navcom1_on);  // draws a cycle: the next frame is a new render
+    std::vector<std::uint8_t> lit;
+    ASSERT_TRUE(live_->frame_png(2, lit, error)) << error;
+    EXPECT_EQ(live_->frames_drawn(), drawn + 1);
+    EXPECT_NE(lit, first) << "the press shows in the new frame";
+}
+
+// A page's token is told only in its hello, names only that page, and names
+// nothing once the page closes; a page number or a guess names nothing.
+TEST_F(LivePanelTest, APagesTokenNamesItUntilItCloses)
+{
+    const auto token_of = [this](PageId page) {
+        PageView view;
+        view.page = page;
+        view.scale = 1;
+        std::string message;
+        cycles(1);
+        EXPECT_EQ(live_->take_push(view, message), Push::message);
+        std::smatch found;
+        const bool has = std::regex_search(message, found, std::regex("\"token\": \"([0-9a-f]{32})\""));
+        EXPECT_TRUE(has) << message.substr(0, 200);
+        EXPECT_EQ(live_->take_push(view, message), Push::nothing) << "nothing new within the cycle";
+        return has ? found[1].str() : std::string();
+    };
+    const PageId first = live_->open_page(1), second = live_->open_page(2);
+    const std::string first_token = token_of(first), second_token = token_of(second);
+    EXPECT_NE(first_token, second_token);
+    EXPECT_EQ(live_->page_of_token(first_token), first);
+    EXPECT_EQ(live_->page_of_token(second_token), second);
+    for (const std::string& guess : {std::string(), std::to_string(first), std::string(32, '0'), first_token + "0"})
+        EXPECT_EQ(live_->page_of_token(guess), std::nullopt) << guess;
+    live_->close_page(first);
+    EXPECT_EQ(live_->page_of_token(first_token), std::nullopt) << "a closed page's token";
+    EXPECT_EQ(live_->page_of_token(second_token), second);
+    live_->close_page(second);
 }
 
 // ---------------------------------------------------------------------------
